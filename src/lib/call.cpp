@@ -1,0 +1,131 @@
+#include "lib/call.h"
+
+#include <cmath>
+#include <limits>
+
+namespace welm {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+namespace {
+
+// Describes a JSON value the way a type-mismatch message names it.
+std::string describe(const json& value) {
+  switch (value.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+    case json::value_t::string: return "string " + value.dump();
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
+    case json::value_t::number_float: return "floating point `" + value.dump() + "`";
+    case json::value_t::array: return "sequence";
+    case json::value_t::object: return "map";
+    default: return "value";
+  }
+}
+
+std::string invalid_type(const json& value, const std::string& expected) {
+  return "invalid type: " + describe(value) + ", expected " + expected;
+}
+
+}  // namespace
+
+std::string invalid_args_text(const std::string& key, const std::string& command, const std::string& detail) {
+  return "invalid args `" + key + "` for command `" + command + "`: " + detail;
+}
+
+Call::Call(std::string name, json args, std::shared_ptr<Responder> responder, std::shared_ptr<const AppState> state)
+    : name_(std::move(name)),
+      args_(std::move(args)),
+      responder_(std::move(responder)),
+      state_(std::move(state)),
+      answered_(std::make_shared<std::atomic<bool>>(false)) {}
+
+void Call::deliver(bool ok, std::string text) const {
+  if (answered_->exchange(true)) return;
+  responder_->answer(ok, std::move(text));
+}
+
+void Call::resolve(const ordered_json& value) const {
+  deliver(true, value.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+void Call::resolve(const json& value) const {
+  deliver(true, value.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+void Call::reject(const std::string& text) const {
+  deliver(false, json(text).dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+void Call::emit(const std::string& event, const ordered_json& payload) const {
+  responder_->emit(event, payload.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+const json* Call::find_arg(const std::string& key) const {
+  if (!args_.is_object()) return nullptr;
+  const auto it = args_.find(key);
+  return it == args_.end() ? nullptr : &*it;
+}
+
+void Call::reject_arg(const std::string& key, const std::string& detail) const {
+  reject(invalid_args_text(key, name_, detail));
+}
+
+std::optional<json> Call::arg_json(const std::string& key) const {
+  const json* value = find_arg(key);
+  if (!value) {
+    reject_arg(key, "command " + name_ + " missing required key " + key);
+    return std::nullopt;
+  }
+  return *value;
+}
+
+std::optional<std::string> Call::arg_string(const std::string& key) const {
+  auto value = arg_json(key);
+  if (!value) return std::nullopt;
+  if (!value->is_string()) {
+    reject_arg(key, invalid_type(*value, "a string"));
+    return std::nullopt;
+  }
+  return value->get<std::string>();
+}
+
+std::optional<uint32_t> Call::arg_u32(const std::string& key) const {
+  auto value = arg_json(key);
+  if (!value) return std::nullopt;
+  if (value->is_number_unsigned()) {
+    const auto n = value->get<uint64_t>();
+    if (n <= std::numeric_limits<uint32_t>::max()) return static_cast<uint32_t>(n);
+    reject_arg(key, "invalid value: integer `" + value->dump() + "`, expected u32");
+    return std::nullopt;
+  }
+  if (value->is_number_integer()) {
+    reject_arg(key, "invalid value: integer `" + value->dump() + "`, expected u32");
+    return std::nullopt;
+  }
+  reject_arg(key, invalid_type(*value, "u32"));
+  return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> Call::arg_string_list(const std::string& key) const {
+  auto value = arg_json(key);
+  if (!value) return std::nullopt;
+  if (!value->is_array()) {
+    reject_arg(key, invalid_type(*value, "a sequence"));
+    return std::nullopt;
+  }
+  std::vector<std::string> list;
+  list.reserve(value->size());
+  for (const auto& item : *value) {
+    if (!item.is_string()) {
+      reject_arg(key, invalid_type(item, "a string"));
+      return std::nullopt;
+    }
+    list.push_back(item.get<std::string>());
+  }
+  return list;
+}
+
+}  // namespace welm

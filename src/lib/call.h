@@ -1,0 +1,69 @@
+#pragma once
+// One command call from the page: its name, its named arguments, and the
+// channel that takes exactly one answer. Events to the page go the same way.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/app_state.h"
+
+namespace welm {
+
+// Where answers and events of calls go: the page in the window, or a test.
+class Responder {
+ public:
+  virtual ~Responder() = default;
+  // `json` is the compact JSON text of the success value or of the error string.
+  virtual void answer(bool ok, std::string json) = 0;
+  virtual void emit(std::string event, std::string payload_json) = 0;
+};
+
+class Call {
+ public:
+  Call(std::string name, nlohmann::json args, std::shared_ptr<Responder> responder,
+       std::shared_ptr<const AppState> state);
+
+  const std::string& name() const { return name_; }
+  const nlohmann::json& args() const { return args_; }
+  const AppState& state() const { return *state_; }
+  std::shared_ptr<const AppState> shared_state() const { return state_; }
+
+  // Exactly one of these takes effect per call; later ones are ignored.
+  // Records keep their key order (ordered_json); passed-through values come
+  // as `json`, whose keys are sorted.
+  void resolve(const nlohmann::ordered_json& value) const;
+  void resolve(const nlohmann::json& value) const;
+  void reject(const std::string& text) const;
+  bool answered() const { return answered_->load(); }
+
+  // Sends an event to the page; it arrives before any later answer.
+  void emit(const std::string& event, const nlohmann::ordered_json& payload) const;
+
+  // Argument readers: on a missing or mistyped key they reject the call with
+  // the shell's invalid-args text and give nothing back.
+  std::optional<std::string> arg_string(const std::string& key) const;
+  std::optional<uint32_t> arg_u32(const std::string& key) const;
+  std::optional<std::vector<std::string>> arg_string_list(const std::string& key) const;
+  std::optional<nlohmann::json> arg_json(const std::string& key) const;
+
+ private:
+  void deliver(bool ok, std::string json) const;
+  const nlohmann::json* find_arg(const std::string& key) const;
+  void reject_arg(const std::string& key, const std::string& detail) const;
+
+  std::string name_;
+  nlohmann::json args_;
+  std::shared_ptr<Responder> responder_;
+  std::shared_ptr<const AppState> state_;
+  std::shared_ptr<std::atomic<bool>> answered_;
+};
+
+// "invalid args `{key}` for command `{command}`: {detail}"
+std::string invalid_args_text(const std::string& key, const std::string& command, const std::string& detail);
+
+}  // namespace welm

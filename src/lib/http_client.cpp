@@ -1,0 +1,310 @@
+#include "lib/http_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <mutex>
+
+namespace welm {
+
+namespace {
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+std::string trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+    text.remove_suffix(1);
+  return std::string(text);
+}
+
+void replace_all(std::string& text, const std::string& what, const std::string& with) {
+  if (what.empty()) return;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
+    text.replace(at, what.size(), with);
+  }
+}
+
+std::string host_of(CURL* easy, const char* url) {
+  std::string host;
+  if (!url) return host;
+  (void)easy;
+  CURLU* parsed = curl_url();
+  if (curl_url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK) {
+    char* part = nullptr;
+    if (curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK && part) {
+      host = part;
+      curl_free(part);
+    }
+  }
+  curl_url_cleanup(parsed);
+  return host;
+}
+
+TransportError::Kind kind_of(CURLcode code) {
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT: return TransportError::Kind::timeout;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return TransportError::Kind::resolve;
+    case CURLE_COULDNT_CONNECT: return TransportError::Kind::connect;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS: return TransportError::Kind::tls;
+    case CURLE_TOO_MANY_REDIRECTS: return TransportError::Kind::redirects;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT: return TransportError::Kind::scheme;
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_BAD_CONTENT_ENCODING: return TransportError::Kind::body;
+    default: return TransportError::Kind::other;
+  }
+}
+
+const char* summary_of(TransportError::Kind kind) {
+  switch (kind) {
+    case TransportError::Kind::timeout: return "operation timed out";
+    case TransportError::Kind::resolve: return "error trying to connect: dns error";
+    case TransportError::Kind::connect: return "error trying to connect";
+    case TransportError::Kind::tls: return "error trying to connect: tls handshake failed";
+    case TransportError::Kind::redirects: return "error following redirect: too many redirects";
+    case TransportError::Kind::scheme: return "builder error: URL scheme is not allowed";
+    case TransportError::Kind::body: return "error decoding response body";
+    default: return "error sending request";
+  }
+}
+
+// State of one transfer, seen by curl's callbacks.
+struct Transfer {
+  CURL* easy = nullptr;
+  const HttpClient::HeadHandler* on_head = nullptr;
+  const HttpClient::ChunkHandler* on_chunk = nullptr;
+  ResponseHead pending;  // head being read
+  std::optional<ResponseHead> head;  // the final head, once delivered
+  bool stopped = false;              // a handler asked to stop
+
+  // Hands the final head over; false when the handler wants no body.
+  bool deliver_head() {
+    char* url = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    pending.status = static_cast<int>(status);
+    pending.final_url = url ? url : "";
+    head = pending;
+    if (*on_head && (*on_head)(*head) == Flow::stop) {
+      stopped = true;
+      return false;
+    }
+    return true;
+  }
+
+  static size_t on_header(char* data, size_t size, size_t count, void* self_ptr) {
+    auto* self = static_cast<Transfer*>(self_ptr);
+    const size_t length = size * count;
+    const std::string_view line(data, length);
+    if (self->head) return length;  // trailers
+    if (line.rfind("HTTP/", 0) == 0) {
+      self->pending = ResponseHead{};
+      return length;
+    }
+    const std::string text = trim(line);
+    if (!text.empty()) {
+      const auto colon = text.find(':');
+      if (colon != std::string::npos) {
+        self->pending.headers.emplace_back(lower(text.substr(0, colon)), trim(std::string_view(text).substr(colon + 1)));
+      }
+      return length;
+    }
+    // The blank line ends a head: skip interim and followed-redirect heads.
+    long status = 0;
+    curl_easy_getinfo(self->easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200) return length;
+    if (status >= 300 && status < 400 && self->pending.header("location")) {
+      char* next = nullptr;
+      curl_easy_getinfo(self->easy, CURLINFO_REDIRECT_URL, &next);
+      if (next) return length;
+    }
+    return self->deliver_head() ? length : 0;
+  }
+
+  static size_t on_body(char* data, size_t size, size_t count, void* self_ptr) {
+    auto* self = static_cast<Transfer*>(self_ptr);
+    const size_t length = size * count;
+    if (!self->head && !self->deliver_head()) return 0;
+    if (*self->on_chunk && (*self->on_chunk)(std::string_view(data, length)) == Flow::stop) {
+      self->stopped = true;
+      return 0;
+    }
+    return length;
+  }
+};
+
+void init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+std::string TransportError::chain() const {
+  std::string text = message;
+  for (const auto& cause : causes) text += " " + cause;
+  return text;
+}
+
+std::optional<std::string> ResponseHead::header(std::string_view name) const {
+  for (const auto& [key, value] : headers) {
+    if (key == name) return value;
+  }
+  return std::nullopt;
+}
+
+// Connections, resolved names and TLS sessions shared by every request of one client.
+struct HttpClient::Pool {
+  CURLSH* share = nullptr;
+  std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+
+  Pool() {
+    share = curl_share_init();
+    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Pool::lock);
+    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Pool::unlock);
+    curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  }
+  ~Pool() { curl_share_cleanup(share); }
+
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+    static_cast<Pool*>(self)->locks[static_cast<size_t>(data)].lock();
+  }
+  static void unlock(CURL*, curl_lock_data data, void* self) {
+    static_cast<Pool*>(self)->locks[static_cast<size_t>(data)].unlock();
+  }
+};
+
+HttpClient::HttpClient(HttpClientSettings settings) : settings_(std::move(settings)), pool_(std::make_unique<Pool>()) {}
+HttpClient::~HttpClient() = default;
+
+Result<std::shared_ptr<const HttpClient>, std::string> HttpClient::build(HttpClientSettings settings) {
+  init_curl_once();
+  std::shared_ptr<const HttpClient> client(new HttpClient(std::move(settings)));
+  if (!client->pool_->share) return fail(std::string("connection pool could not be created"));
+  return client;
+}
+
+Result<Exchange, TransportError> HttpClient::send(const HttpRequest& request, const HeadHandler& on_head,
+                                                  const ChunkHandler& on_chunk) const {
+  CURL* easy = curl_easy_init();
+  if (!easy) return fail(TransportError{TransportError::Kind::other, "error sending request", {"out of memory"}});
+  Transfer transfer;
+  transfer.easy = easy;
+  transfer.on_head = &on_head;
+  transfer.on_chunk = &on_chunk;
+  std::array<char, CURL_ERROR_SIZE> detail{};
+
+  curl_slist* headers = nullptr;
+  bool has_accept = false;
+  for (const auto& [name, value] : request.headers) {
+    if (lower(name) == "accept") has_accept = true;
+    headers = curl_slist_append(headers, (name + ": " + value).c_str());
+  }
+  if (!has_accept) headers = curl_slist_append(headers, "accept: */*");
+
+  curl_easy_setopt(easy, CURLOPT_SHARE, pool_->share);
+  curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, settings_.max_redirects);
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.total_timeout.count()));
+  if (settings_.connect_timeout.count() > 0) {
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connect_timeout.count()));
+  }
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, settings_.user_agent.c_str());
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip");
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+  curl_easy_setopt(easy, CURLOPT_TCP_KEEPIDLE, 15L);
+  curl_easy_setopt(easy, CURLOPT_TCP_KEEPINTVL, 15L);
+  curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, 90L);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, detail.data());
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+  if (request.method == "POST") {
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.c_str());
+  } else if (request.method != "GET") {
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  }
+
+  const CURLcode code = curl_easy_perform(easy);
+  if (code == CURLE_OK && !transfer.head) transfer.deliver_head();
+
+  std::optional<TransportError> error;
+  if (code != CURLE_OK && !transfer.stopped) {
+    TransportError failure;
+    failure.kind = kind_of(code);
+    failure.message = summary_of(failure.kind);
+    failure.causes.emplace_back(curl_easy_strerror(code));
+    // curl's own detail may name the host or the URL: leave them out.
+    std::string text = detail.data();
+    char* last_url = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &last_url);
+    for (const std::string& name : {std::string(last_url ? last_url : ""), request.url,
+                                    host_of(easy, last_url), host_of(easy, request.url.c_str())}) {
+      replace_all(text, name, "");
+    }
+    text = trim(text);
+    if (!text.empty() && text != failure.causes.back()) failure.causes.push_back(text);
+    error = std::move(failure);
+  }
+  curl_easy_cleanup(easy);
+  curl_slist_free_all(headers);
+
+  if (!transfer.head) return fail(std::move(*error));
+  return Exchange{std::move(*transfer.head), std::move(error)};
+}
+
+Result<Response, TransportError> HttpClient::fetch(const HttpRequest& request, size_t max_body) const {
+  std::string body;
+  bool truncated = false;
+  auto exchange = send(
+      request, [](const ResponseHead&) { return Flow::next; },
+      [&](std::string_view chunk) {
+        body.append(chunk);
+        if (body.size() > max_body) {
+          truncated = true;
+          return Flow::stop;
+        }
+        return Flow::next;
+      });
+  if (!exchange) return fail(exchange.error());
+  return Response{std::move(exchange->head), std::move(body), std::move(exchange->body_error), truncated};
+}
+
+HttpClientSettings api_client_settings() {
+  return {std::string("Welm (lokales Werkzeug; ") + WELM_WEB_HOST + ")", std::chrono::seconds(90),
+          std::chrono::milliseconds(0), 10};
+}
+
+HttpClientSettings site_client_settings() {
+  return {"Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/130.0 "
+          "Safari/537.36",
+          std::chrono::seconds(12), std::chrono::seconds(8), 6};
+}
+
+}  // namespace welm

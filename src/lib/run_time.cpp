@@ -1,0 +1,56 @@
+#include "lib/run_time.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace welm {
+
+namespace {
+
+// A pool that grows when every worker is busy, so a long task (an audit of
+// many sites) never holds up a short one; idle workers wait for the next task.
+class WorkerPool {
+ public:
+  void spawn(std::function<void()> task) {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(task));
+    if (idle_ == 0) {
+      std::thread([this] { work(); }).detach();
+    } else {
+      wake_.notify_one();
+    }
+  }
+
+ private:
+  void work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      while (queue_.empty()) {
+        ++idle_;
+        wake_.wait(lock);
+        --idle_;
+      }
+      auto task = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      task();
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> queue_;
+  size_t idle_ = 0;
+};
+
+}  // namespace
+
+void spawn_task(std::function<void()> task) {
+  static auto* pool = new WorkerPool;  // lives as long as the process
+  pool->spawn(std::move(task));
+}
+
+}  // namespace welm

@@ -1,0 +1,1 @@
+// The page module; replaced by the full page.
