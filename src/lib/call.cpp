@@ -101,6 +101,10 @@ std::optional<uint32_t> Call::arg_u32(const std::string& key) const {
     reject_arg(key, "invalid value: integer `" + value->dump() + "`, expected u32");
     return std::nullopt;
   }
+  if (value->is_number_integer() && value->get<int64_t>() >= 0 &&
+      value->get<int64_t>() <= std::numeric_limits<uint32_t>::max()) {
+    return static_cast<uint32_t>(value->get<int64_t>());
+  }
   if (value->is_number_integer()) {
     reject_arg(key, "invalid value: integer `" + value->dump() + "`, expected u32");
     return std::nullopt;

@@ -129,10 +129,11 @@ struct Transfer {
     long status = 0;
     curl_easy_getinfo(self->easy, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200) return length;
-    if (status >= 300 && status < 400 && self->pending.header("location")) {
-      char* next = nullptr;
-      curl_easy_getinfo(self->easy, CURLINFO_REDIRECT_URL, &next);
-      if (next) return length;
+    // curl follows every 3xx that names a target (or fails with too many
+    // redirects); CURLINFO_REDIRECT_URL stays empty while it follows.
+    if (status >= 300 && status < 400) {
+      const auto location = self->pending.header("location");
+      if (location && !location->empty()) return length;
     }
     return self->deliver_head() ? length : 0;
   }

@@ -1,7 +1,51 @@
 #include "platform/application.h"
 
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "lib/setup.h"
+#include "platform/app_context.h"
+#include "platform/restart.h"
+#include "platform/web_window.h"
+
 namespace welm {
 
-int start_application(int, char**) { return 0; }
+namespace {
+
+[[noreturn]] void stop(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::_Exit(101);
+}
+
+}  // namespace
+
+int start_application(int argc, char** argv) {
+  record_launch(argc, argv);
+  bool automation = false;
+  for (int i = 1; i < argc; ++i) automation = automation || std::strcmp(argv[i], "--automation") == 0;
+
+  static const AppContext context = build_context_on_thread();
+  if (!gtk_init_check(&argc, &argv)) stop("Welm konnte nicht starten: cannot open display");
+  g_set_prgname(context.identifier.c_str());
+  g_set_application_name(context.product_name.c_str());
+
+  // The window exists before the start-up hook runs; no command is served before it.
+  static WebWindow window(context, automation);
+  auto state = setup_app_state();
+  if (!state) {
+    if (state.error().rfind("HTTP-Client", 0) == 0) stop(state.error());
+    stop("Failed to setup app: error encountered during setup hook: " + state.error());
+  }
+  window.serve_state(*state);
+  window.load_start_page();
+  gtk_main();
+  // Closing the window ends the program; running tasks are abandoned with it.
+  std::fflush(stdout);
+  std::_Exit(0);
+}
 
 }  // namespace welm

@@ -1,0 +1,41 @@
+#include "lib/setup.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace welm {
+
+Result<std::filesystem::path, std::string> resolve_data_dir() {
+  namespace fs = std::filesystem;
+  // A relative XDG_DATA_HOME is invalid and ignored, as the base-directory rules say.
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && fs::path(xdg).is_absolute()) {
+    return fs::path(xdg) / app_identifier;
+  }
+  std::string home;
+  if (const char* env = std::getenv("HOME"); env && *env) {
+    home = env;
+  } else if (const passwd* user = getpwuid(getuid()); user && user->pw_dir && *user->pw_dir) {
+    home = user->pw_dir;
+  }
+  if (home.empty() || !fs::path(home).is_absolute()) return fail(std::string("unknown path"));
+  return fs::path(home) / ".local" / "share" / app_identifier;
+}
+
+Result<std::shared_ptr<const AppState>, std::string> setup_app_state() {
+  auto state = std::make_shared<AppState>();
+  auto data_dir = resolve_data_dir();
+  if (!data_dir) return fail(data_dir.error());
+  state->data_dir = *data_dir;
+  auto api = HttpClient::build(api_client_settings());
+  if (!api) return fail(api.error());
+  state->api_client = *api;
+  auto site = HttpClient::build(site_client_settings());
+  if (!site) return fail("HTTP-Client: " + site.error());
+  state->site_client = *site;
+  state->origins = ServiceOrigins::from_environment();
+  return std::shared_ptr<const AppState>(std::move(state));
+}
+
+}  // namespace welm

@@ -1,0 +1,34 @@
+#include "platform/access.h"
+
+#include <array>
+
+namespace welm {
+
+bool is_own_origin(std::string_view uri) {
+  const std::string_view prefix = "welm://localhost/";
+  return uri.substr(0, prefix.size()) == prefix || uri == own_origin;
+}
+
+bool is_granted_operation(std::string_view operation) {
+  static constexpr std::array<std::string_view, 6> granted = {
+      "app.getVersion", "opener.openUrl", "opener.revealItemInDir",
+      "process.relaunch", "updater.check", "updater.downloadAndInstall"};
+  for (const auto name : granted) {
+    if (name == operation) return true;
+  }
+  return false;
+}
+
+bool admit_shell_operation(std::string_view window_label, std::string_view page_uri, std::string_view operation) {
+  return window_label == main_window_label && is_own_origin(page_uri) && is_granted_operation(operation);
+}
+
+bool in_opener_scope(std::string_view url) {
+  // Patterns are matched as written: case-sensitive prefixes, "*" any rest.
+  for (const std::string_view prefix : {"mailto:", "tel:", "http://", "https://"}) {
+    if (url.substr(0, prefix.size()) == prefix) return true;
+  }
+  return false;
+}
+
+}  // namespace welm

@@ -1,0 +1,25 @@
+#pragma once
+// Who may call what: the program's commands pass from every page of the
+// application; a shell operation only from window `main`, a page of the own
+// origin, and when the page is granted it. The link opener has its own scope.
+#include <string_view>
+
+namespace welm {
+
+inline constexpr std::string_view own_scheme = "welm";
+inline constexpr std::string_view own_origin = "welm://localhost";
+inline constexpr std::string_view main_window_label = "main";
+
+// True for addresses below the application's own origin.
+bool is_own_origin(std::string_view uri);
+
+// Shell operations the page of window `main` is granted.
+bool is_granted_operation(std::string_view operation);
+
+// The whole decision for one shell operation.
+bool admit_shell_operation(std::string_view window_label, std::string_view page_uri, std::string_view operation);
+
+// The link opener's scope: "mailto:*", "tel:*", "http://*", "https://*".
+bool in_opener_scope(std::string_view url);
+
+}  // namespace welm

@@ -1,0 +1,36 @@
+#pragma once
+// The compiled-in configuration: identity, the window, the content security
+// policy. Nothing of it is read from a file or changed at run time.
+#include <string>
+
+namespace welm {
+
+struct WindowConfig {
+  std::string label = "main";
+  std::string title = "Welm";
+  std::string start_page = "/index.html";
+  int width = 1320, height = 880;          // content size at start
+  int min_width = 420, min_height = 560;   // no maximum
+  double background[4] = {0.0, 25.0 / 255.0, 25.0 / 255.0, 1.0};  // #001919, opaque
+};
+
+struct AppContext {
+  std::string product_name = "Welm";
+  std::string version = WELM_VERSION;
+  std::string identifier = "de.pemko.welm";
+  std::string description = "Lokale Betriebe ohne gute Website finden und als Kunden gewinnen";
+  WindowConfig window;
+  std::string content_security_policy;  // sent with every HTML answer
+  std::string release_feed_path = "/latest.json";
+  std::string update_public_key = WELM_UPDATE_PUBKEY;
+};
+
+// The policy's six directives. The page's scripts come only from the own
+// origin; the shell's own scripts are user scripts, outside the page's policy.
+std::string content_security_policy();
+
+// Builds the context on a thread with an 8 MiB stack and waits for it; a
+// thread that cannot be created or that fails ends the process with 101.
+AppContext build_context_on_thread();
+
+}  // namespace welm

@@ -1,0 +1,180 @@
+#include "platform/web_window.h"
+
+#include <string>
+
+#include "commands/dispatcher.h"
+#include "platform/access.h"
+#include "platform/asset_scheme.h"
+#include "platform/bridge_script.h"
+#include "platform/link_opener.h"
+#include "platform/page_channel.h"
+#include "platform/shell_operations.h"
+
+namespace welm {
+
+using nlohmann::json;
+
+namespace {
+
+void add_top_frame_script(WebKitUserContentManager* manager, std::string_view source) {
+  const gchar* own_pages[] = {"welm://localhost/*", nullptr};
+  WebKitUserScript* script =
+      webkit_user_script_new(std::string(source).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, own_pages, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+void reply_error(const std::shared_ptr<PageReply>& reply, const std::string& text) {
+  reply->send(false, json(text).dump());
+}
+
+}  // namespace
+
+WebWindow::WebWindow(const AppContext& context, bool automation) : context_(context) {
+  WebKitWebContext* web_context = webkit_web_context_new();
+  register_asset_scheme(web_context, context.content_security_policy);
+  if (automation) {
+    webkit_web_context_set_automation_allowed(web_context, TRUE);
+    g_signal_connect(web_context, "automation-started", G_CALLBACK(&WebWindow::on_automation_started), this);
+  }
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  add_top_frame_script(content, bridge_script());
+  add_top_frame_script(content, link_click_script());
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "welm", nullptr);
+  g_signal_connect(content, "script-message-with-reply-received::welm", G_CALLBACK(&WebWindow::on_message), this);
+
+  WebKitSettings* settings = webkit_settings_new_with_settings(
+      "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE,
+      "enable-back-forward-navigation-gestures", FALSE, nullptr);
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
+                                       content, "settings", settings, "is-controlled-by-automation",
+                                       automation ? TRUE : FALSE, nullptr));
+  g_object_unref(settings);
+  g_object_unref(content);
+  g_object_unref(web_context);
+
+  const auto& bg = context.window.background;
+  const GdkRGBA background{bg[0], bg[1], bg[2], bg[3]};
+  webkit_web_view_set_background_color(view_, &background);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebWindow::on_decide_policy), this);
+  // No second window, ever: the page's window.open() and target links get none.
+  g_signal_connect(view_, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
+                     return nullptr;
+                   }),
+                   nullptr);
+
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window_), context.window.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window_), context.window.width, context.window.height);
+  GdkGeometry limits{};
+  limits.min_width = context.window.min_width;
+  limits.min_height = context.window.min_height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &limits, GDK_HINT_MIN_SIZE);
+  gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+  // The same colour behind the view, so nothing lighter flashes before the page paints.
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(css, "window { background-color: #001919; }", -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window_), GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
+  // The page or a driver closing the view ends the program like closing the window.
+  g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer window) {
+                     gtk_widget_destroy(GTK_WIDGET(window));
+                   }),
+                   window_);
+
+  shell_ = std::make_unique<ShellOperations>(context_, view_);
+  gtk_widget_show_all(window_);
+}
+
+WebWindow::~WebWindow() = default;
+
+void WebWindow::serve_state(std::shared_ptr<const AppState> state) {
+  state_ = state;
+  shell_->serve_state(std::move(state));
+}
+
+void WebWindow::load_start_page() {
+  webkit_web_view_load_uri(view_, (std::string(own_origin) + context_.window.start_page).c_str());
+}
+
+gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply_ptr,
+                               gpointer self_ptr) {
+  auto* self = static_cast<WebWindow*>(self_ptr);
+  auto reply = std::make_shared<PageReply>(reply_ptr, jsc_value_get_context(message));
+
+  // The calling view must show a page of the own origin.
+  const gchar* page = webkit_web_view_get_uri(self->view_);
+  const std::string page_uri = page ? page : "";
+  if (!is_own_origin(page_uri)) {
+    reply_error(reply, "Zugriff verweigert");
+    return TRUE;
+  }
+  gchar* text = jsc_value_to_json(message, 0);
+  json body = json::parse(text ? text : "", nullptr, false);
+  g_free(text);
+  if (!body.is_object()) {
+    reply_error(reply, "Ungültige Nachricht");
+    return TRUE;
+  }
+  const std::string kind = body.value("kind", "");
+  if (kind == "invoke") {
+    const std::string name = body.value("cmd", "");
+    json args = body.contains("args") ? body["args"] : json::object();
+    if (!self->state_) {
+      reply_error(reply, "state not managed for field `state` on command `" + name + "`");
+      return TRUE;
+    }
+    auto responder = std::make_shared<PageResponder>(self->view_, reply);
+    if (!dispatch_command(Call(name, std::move(args), responder, self->state_))) {
+      responder->answer(false, json(command_not_found_text(name)).dump());
+    }
+  } else if (kind == "shell") {
+    const std::string operation = body.value("op", "");
+    if (!admit_shell_operation(self->context_.window.label, page_uri, operation)) {
+      reply_error(reply, operation + " not allowed");
+    } else {
+      self->shell_->run(operation, body, reply);
+    }
+  } else {
+    reply_error(reply, "Ungültige Nachricht");
+  }
+  return TRUE;
+}
+
+gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const std::string uri = webkit_uri_request_get_uri(request);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_own_origin(uri)) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  // The view never leaves the own origin: links the user follows go to the
+  // system's handler, anything else (a dropped file, a script) goes nowhere.
+  if (webkit_navigation_action_is_user_gesture(action) && in_opener_scope(uri)) (void)open_url(uri);
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+void WebWindow::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self_ptr) {
+  auto* self = static_cast<WebWindow*>(self_ptr);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "Welm");
+  webkit_application_info_set_version(info, 1, 0, 0);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer view) {
+                     return static_cast<WebKitWebView*>(view);
+                   }),
+                   self->view_);
+}
+
+}  // namespace welm

@@ -1,0 +1,68 @@
+"""The window, its page and the bridge, driven as a user's page would use them."""
+import unittest
+
+from welm_driver import WelmWindow
+
+
+class ShellTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.window = WelmWindow()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.window.close()
+
+    def test_platform_names_this_build(self):
+        self.assertEqual(self.window.invoke("platform"), {"ok": "linux"})
+
+    def test_unknown_command_is_rejected_with_the_shells_text(self):
+        self.assertEqual(self.window.invoke("Platform"), {"err": "Command Platform not found"})
+
+    def test_page_comes_from_the_own_origin(self):
+        self.assertEqual(self.window.script("return location.href"), "welm://localhost/index.html")
+        self.assertEqual(self.window.script("return document.title"), "Welm")
+
+    def test_inline_script_is_blocked_by_the_policy(self):
+        ran = self.window.async_script(
+            "const done = arguments[0]; window.__inlineRan = false;"
+            "const s = document.createElement('script'); s.textContent = 'window.__inlineRan = true;';"
+            "document.head.appendChild(s); setTimeout(() => done(window.__inlineRan), 200);")
+        self.assertFalse(ran)
+
+    def test_module_from_the_own_origin_runs(self):
+        loaded = self.window.async_script(
+            "const done = arguments[0]; import('/app.js').then(() => done(true), (e) => done(String(e)));")
+        self.assertTrue(loaded)
+
+    def test_unknown_asset_answers_404(self):
+        status = self.window.async_script(
+            "const done = arguments[0]; fetch('/nothing.html').then((r) => done(r.status), (e) => done(String(e)));")
+        self.assertEqual(status, 404)
+
+    def test_opener_refuses_a_file_url(self):
+        result = self.window.async_script(
+            "const done = arguments[0];"
+            "window.__SHELL__.opener.openUrl('file:///etc/hostname').then(() => done('opened'), (e) => done(String(e)));")
+        self.assertNotEqual(result, "opened")
+
+    def test_version(self):
+        version = self.window.async_script(
+            "const done = arguments[0]; window.__SHELL__.app.getVersion().then(done);")
+        self.assertEqual(version, "1.0.0")
+
+    def test_page_cannot_navigate_away(self):
+        self.window.script("location.href = 'https://example.invalid/'; return true;")
+        self.window.wait_until("return document.readyState === 'complete'")
+        self.assertEqual(self.window.script("return location.href"), "welm://localhost/index.html")
+
+    def test_missing_argument_is_rejected(self):
+        result = self.window.invoke("audit_sites", {})
+        if result.get("err") == "Command audit_sites not found":
+            self.skipTest("audit_sites not built yet")
+        self.assertEqual(result, {"err": "invalid args `urls` for command `audit_sites`: "
+                                         "command audit_sites missing required key urls"})
+
+
+if __name__ == "__main__":
+    unittest.main()

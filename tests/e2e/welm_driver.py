@@ -1,0 +1,139 @@
+"""Drives the real Welm window through WebKitWebDriver (W3C WebDriver over HTTP)."""
+import json
+import os
+import socket
+import subprocess
+import tempfile
+import time
+import urllib.error
+import urllib.request
+
+PROGRAM = os.environ.get("WELM_PROGRAM", "build/welm")
+DRIVER = os.environ.get("WELM_WEBDRIVER", "WebKitWebDriver")
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class WebDriverError(Exception):
+    pass
+
+
+class WelmWindow:
+    """One running program with its window, in a private home folder."""
+
+    def __init__(self, env=None, home=None):
+        self.home = home or tempfile.mkdtemp(prefix="welm-home-")
+        self.port = free_port()
+        environment = dict(os.environ)
+        environment.update({"HOME": self.home, "XDG_DATA_HOME": os.path.join(self.home, ".local/share"),
+                            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"), "NO_AT_BRIDGE": "1"})
+        # Tests never reach the real services: unless a test names its own, every outside
+        # service points at a local port on which nothing listens.
+        nowhere = f"http://127.0.0.1:{free_port()}"
+        for name in ("WELM_OVERPASS_ORIGINS", "WELM_PHOTON_ORIGIN", "WELM_RELEASE_ORIGIN"):
+            environment[name] = nowhere
+        environment.update(env or {})
+        self.driver = subprocess.Popen([DRIVER, f"--port={self.port}", "--host=127.0.0.1"], env=environment,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._wait_for_driver()
+        caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
+            "binary": os.path.abspath(PROGRAM), "args": ["--automation"]}}}}
+        self.session = self._request("POST", "/session", caps)["sessionId"]
+        self.wait_until("return document.readyState === 'complete' && !!window.__SHELL__")
+
+    def _wait_for_driver(self):
+        # Poll the port: the driver is ready once it accepts connections.
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            try:
+                with socket.create_connection(("127.0.0.1", self.port), timeout=1):
+                    return
+            except OSError:
+                time.sleep(0.05)
+        raise WebDriverError("WebKitWebDriver did not start")
+
+    def _request(self, method, path, body=None):
+        data = json.dumps(body if body is not None else {}).encode() if method == "POST" else None
+        request = urllib.request.Request(f"http://127.0.0.1:{self.port}{path}", data=data, method=method,
+                                         headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(request, timeout=120) as response:
+                return json.loads(response.read() or b"{}").get("value")
+        except urllib.error.HTTPError as error:
+            raise WebDriverError(error.read().decode(errors="replace")) from None
+
+    def script(self, source, *args):
+        return self._request("POST", f"/session/{self.session}/execute/sync", {"script": source, "args": list(args)})
+
+    def async_script(self, source, *args):
+        """`source` gets its arguments and calls the last one, `done`, with the result."""
+        return self._request("POST", f"/session/{self.session}/execute/async", {"script": source, "args": list(args)})
+
+    def invoke(self, command, args=None):
+        """Calls a command through the page's bridge: {"ok": value} or {"err": text}.
+
+        The answer travels as JSON text: the driver's own transfer of objects does not keep key order."""
+        return json.loads(self.async_script(
+            "const [cmd, args, done] = arguments;"
+            "window.__SHELL__.core.invoke(cmd, args).then((ok) => done(JSON.stringify({ok})),"
+            " (err) => done(JSON.stringify({err})));",
+            command, args if args is not None else {}))
+
+    def wait_until(self, condition, timeout=30):
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                if self.script(condition):
+                    return
+            except WebDriverError:
+                pass
+            if time.monotonic() > deadline:
+                raise WebDriverError(f"timed out waiting for: {condition}")
+            time.sleep(0.05)
+
+    @property
+    def data_home(self):
+        return os.path.join(self.home, ".local/share")
+
+    @property
+    def data_file_path(self):
+        return os.path.join(self.data_home, "de.pemko.welm", "welm.json")
+
+    def element(self, css):
+        """The W3C element reference of the first element matching `css`."""
+        found = self._request("POST", f"/session/{self.session}/element", {"using": "css selector", "value": css})
+        return next(iter(found.values()))
+
+    def click(self, css):
+        """Clicks the element as a user would (scrolled into view, real pointer events)."""
+        self._request("POST", f"/session/{self.session}/element/{self.element(css)}/click", {})
+
+    def type_text(self, css, text, clear=True):
+        element = self.element(css)
+        if clear:
+            self._request("POST", f"/session/{self.session}/element/{element}/clear", {})
+        self._request("POST", f"/session/{self.session}/element/{element}/value", {"text": text})
+
+    def text(self, css):
+        return self.script("const e = document.querySelector(arguments[0]); return e ? e.textContent : null;", css)
+
+    def screenshot(self, path):
+        import base64
+        png = self._request("GET", f"/session/{self.session}/screenshot")
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(png))
+
+    def close(self):
+        try:
+            self._request("DELETE", f"/session/{self.session}")
+        except Exception:
+            pass
+        self.driver.terminate()
+        try:
+            self.driver.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.driver.kill()
