@@ -1,0 +1,41 @@
+#pragma once
+// Whole-file reads and writes on POSIX calls, reporting the system's own
+// error numbers so that commands can quote the system's message.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+#include "lib/result.h"
+
+namespace welm {
+
+// An errno value of a failed system call.
+struct OsError {
+  int code = 0;
+  // The system's text for the error, then " (os error N)".
+  std::string message() const;
+};
+
+Result<std::string, OsError> read_whole_file(const std::filesystem::path& file);
+
+// Creates the file or cuts it to nothing, writes `bytes`, and flushes them to
+// the disk before returning. The file gets `mode`, also when it existed.
+std::optional<OsError> write_whole_file(const std::filesystem::path& file, std::string_view bytes, mode_t mode);
+
+// Writes `bytes` to a new sibling first and renames it over `file`, so that
+// `file` holds either its old or its new content, never a part.
+std::optional<OsError> replace_whole_file(const std::filesystem::path& file, std::string_view bytes, mode_t mode);
+
+// Creates the folder and every missing parent with `mode`; an existing folder is fine.
+std::optional<OsError> create_folders(const std::filesystem::path& folder, mode_t mode);
+
+// Flushes a folder's entries (a rename inside it) to the disk. Best effort:
+// some file systems refuse to sync a folder, and the rename has happened anyway.
+void sync_folder(const std::filesystem::path& folder);
+
+// Renames without replacing an existing `to`; fails with EEXIST instead.
+std::optional<OsError> rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+}  // namespace welm

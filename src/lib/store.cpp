@@ -1,0 +1,110 @@
+#include "lib/store.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <sys/stat.h>
+
+#include "lib/file_io.h"
+#include "lib/json_document.h"
+
+namespace welm {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char data_file_name[] = "welm.json";
+// The user's data: readable by the user alone.
+constexpr mode_t folder_mode = 0700;
+constexpr mode_t file_mode = 0600;
+
+bool is_present(const fs::path& file) {
+  struct stat info {};
+  return ::lstat(file.c_str(), &info) == 0;
+}
+
+// Renames an unreadable file out of the way of the next saves; nothing is deleted.
+void move_aside(const fs::path& file, int64_t now_ms) {
+  if (!is_present(file)) return;
+  const std::string base = file.string() + ".broken-" + std::to_string(now_ms);
+  for (int n = 1; n < 100; ++n) {
+    const fs::path target = n == 1 ? fs::path(base) : fs::path(base + "-" + std::to_string(n));
+    const auto error = rename_no_replace(file, target);
+    if (!error || error->code != EEXIST) return;
+  }
+}
+
+std::string save_failed(const OsError& error) { return "Speichern fehlgeschlagen: " + error.message(); }
+
+}  // namespace
+
+fs::path data_file_path(const fs::path& data_dir) { return data_dir / data_file_name; }
+fs::path temporary_file_path(const fs::path& data_dir) { return data_dir / "welm.json.tmp"; }
+fs::path backup_file_path(const fs::path& data_dir) { return data_dir / "welm.json.bak"; }
+
+std::optional<json> read_state_file(const fs::path& file) {
+  auto text = read_whole_file(file);
+  if (!text) return std::nullopt;
+  auto value = parse_json_document(*text);
+  if (!value || !value->is_object()) return std::nullopt;
+  return value;
+}
+
+json load_state(const fs::path& data_dir, int64_t now_ms) {
+  if (auto document = read_state_file(data_file_path(data_dir))) return *document;
+  if (auto backup = read_state_file(backup_file_path(data_dir))) return *backup;
+  // The page starts afresh on an empty object and saves it soon: keep what
+  // was there under a name no save touches.
+  move_aside(data_file_path(data_dir), now_ms);
+  move_aside(backup_file_path(data_dir), now_ms);
+  return json::object();
+}
+
+std::string state_file_text(const json& document) {
+  return document.dump(2, ' ', false, json::error_handler_t::strict);
+}
+
+Result<std::monostate, std::string> save_state(const fs::path& data_dir, const json& data) {
+  if (!data.is_object()) return fail(std::string("Ungültige Daten – nichts gespeichert."));
+  if (auto error = create_folders(data_dir, folder_mode))
+    return fail("Ordner " + data_dir.string() + ": " + error->message());
+  std::string text;
+  try {
+    text = state_file_text(data);
+  } catch (const json::exception& error) {
+    return fail(std::string(error.what()));
+  }
+
+  const fs::path data_file = data_file_path(data_dir);
+  const fs::path temporary = temporary_file_path(data_dir);
+  // Flushed to the disk before the rename, so that after a crash the data
+  // file is the old document or the new one, never a part of either.
+  if (auto error = write_whole_file(temporary, text, file_mode)) return fail(save_failed(*error));
+  if (is_present(data_file)) {
+    // A failed copy only costs the backup; the save goes on.
+    if (auto old = read_whole_file(data_file)) (void)write_whole_file(backup_file_path(data_dir), *old, file_mode);
+  }
+  if (std::rename(temporary.c_str(), data_file.c_str()) != 0) return fail(save_failed(OsError{errno}));
+  sync_folder(data_dir);
+  return std::monostate{};
+}
+
+void command_load_state(const Call& call) {
+  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::system_clock::now().time_since_epoch());
+  call.resolve(load_state(call.state().data_dir, now.count()));
+}
+
+void command_save_state(const Call& call) {
+  const auto data = call.arg_json("data");
+  if (!data) return;
+  auto saved = save_state(call.state().data_dir, *data);
+  if (!saved) return call.reject(saved.error());
+  call.resolve(json(nullptr));
+}
+
+void command_data_file(const Call& call) { call.resolve(json(data_file_path(call.state().data_dir).string())); }
+
+}  // namespace welm

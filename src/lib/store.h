@@ -1,0 +1,42 @@
+#pragma once
+// The data file: the page's whole document as one JSON object in "welm.json"
+// in the data folder, saved through "welm.json.tmp" and kept one save back in
+// "welm.json.bak".
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/call.h"
+#include "lib/result.h"
+
+namespace welm {
+
+std::filesystem::path data_file_path(const std::filesystem::path& data_dir);
+std::filesystem::path temporary_file_path(const std::filesystem::path& data_dir);
+std::filesystem::path backup_file_path(const std::filesystem::path& data_dir);
+
+// The file's JSON object, or nothing when the file is missing, unreadable,
+// not one JSON value or not an object.
+std::optional<nlohmann::json> read_state_file(const std::filesystem::path& file);
+
+// The data file's object, else the backup's, else an empty object. When
+// neither is readable, each file that is there is first renamed to
+// "<name>.broken-<now_ms>", so that the next saves cannot overwrite it.
+nlohmann::json load_state(const std::filesystem::path& data_dir, int64_t now_ms);
+
+// The stored form: two-space indents, keys sorted, no line end at the end.
+std::string state_file_text(const nlohmann::json& document);
+
+// Writes the temporary file, copies the data file to the backup, renames the
+// temporary file over the data file. Fails with the page's German text.
+Result<std::monostate, std::string> save_state(const std::filesystem::path& data_dir, const nlohmann::json& data);
+
+void command_load_state(const Call& call);
+void command_save_state(const Call& call);
+void command_data_file(const Call& call);
+
+}  // namespace welm

@@ -1,0 +1,325 @@
+#include "lib/store.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "commands/dispatcher.h"
+#include "lib/temp_folder.h"
+#include "support/recording_responder.h"
+
+namespace welm {
+namespace {
+
+using nlohmann::json;
+using test::CallFixture;
+using test::read_bytes;
+using test::TempFolder;
+using test::write_bytes;
+namespace fs = std::filesystem;
+
+constexpr int64_t now_ms = 1700000000123;
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+unsigned mode_of(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+std::string nested_arrays(int depth) {
+  return std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']');
+}
+
+struct StoredFile {
+  const char* label;
+  std::string bytes;
+  bool readable;
+};
+
+const StoredFile stored_files[] = {
+    {"valid", R"({"b":1,"a":{"z":[1,2],"y":"ä"}})", true},
+    {"white space around", " \t\r\n{\"b\":1}\n\r\t ", true},
+    {"byte-order mark", "\xEF\xBB\xBF{\"b\":1}", false},
+    {"cut short", "{\n  \"leads\": {\n    \"x\": {\"name\": \"Bäck", false},
+    {"empty", "", false},
+    {"invalid UTF-8 in a text", "{\"a\":\"\xC3\x28\"}", false},
+    {"overlong UTF-8", "{\"a\":\"\xC0\xAF\"}", false},
+    {"encoded surrogate", "{\"a\":\"\xED\xA0\x80\"}", false},
+    {"Latin-1 umlaut", "{\"a\":\"f\xFCr\"}", false},
+    {"trailing text", "{\"b\":1} x", false},
+    {"two values", "{}{}", false},
+    {"form feed around", "\f{}", false},
+    {"comment", "/* c */{}", false},
+    {"list", "[1,2]", false},
+    {"text", "\"leads\"", false},
+    {"number", "3", false},
+    {"null", "null", false},
+    {"true", "true", false},
+    {"128 levels", "{\"a\":" + nested_arrays(127) + "}", true},
+    {"129 levels", "{\"a\":" + nested_arrays(128) + "}", false},
+};
+
+enum class Backup { absent, valid, unreadable };
+
+TEST(LoadState, StoredFilesWithAndWithoutBackup) {
+  const std::string backup_bytes = R"({"from":"backup"})";
+  for (const auto& stored : stored_files) {
+    for (const Backup backup : {Backup::absent, Backup::valid, Backup::unreadable}) {
+      SCOPED_TRACE(std::string(stored.label) + ", backup " + std::to_string(static_cast<int>(backup)));
+      TempFolder dir;
+      write_bytes(dir / "welm.json", stored.bytes);
+      if (backup == Backup::valid) write_bytes(dir / "welm.json.bak", backup_bytes);
+      if (backup == Backup::unreadable) write_bytes(dir / "welm.json.bak", "{\"cut");
+
+      const json answer = load_state(dir.path(), now_ms);
+
+      if (stored.readable) {
+        EXPECT_EQ(answer, json::parse(stored.bytes));
+      } else if (backup == Backup::valid) {
+        EXPECT_EQ(answer, json::parse(backup_bytes));
+      } else {
+        EXPECT_EQ(answer, json::object());
+      }
+      if (stored.readable || backup == Backup::valid) {
+        // Untouched on disk.
+        EXPECT_EQ(read_bytes(dir / "welm.json"), stored.bytes);
+        EXPECT_EQ(names_in(dir.path()).size(), backup == Backup::absent ? 1u : 2u);
+        continue;
+      }
+      // Nothing readable: both files kept under names that no save uses.
+      const std::string broken = "welm.json.broken-1700000000123";
+      EXPECT_EQ(read_bytes(dir / broken), stored.bytes);
+      if (backup == Backup::unreadable) {
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"welm.json.bak.broken-1700000000123", broken}));
+        EXPECT_EQ(read_bytes(dir / "welm.json.bak.broken-1700000000123"), "{\"cut");
+      } else {
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{broken});
+      }
+    }
+  }
+}
+
+TEST(LoadState, MissingFilesAndLeftovers) {
+  TempFolder dir;
+  // First start: no folder at all, nothing created.
+  EXPECT_EQ(load_state(dir / "missing", now_ms), json::object());
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+
+  // The temporary file is never read; the backup stands in for a missing data file.
+  write_bytes(dir / "welm.json.tmp", R"({"from":"tmp"})");
+  EXPECT_EQ(load_state(dir.path(), now_ms), json::object());
+  write_bytes(dir / "welm.json.bak", R"({"from":"backup"})");
+  EXPECT_EQ(load_state(dir.path(), now_ms), json::parse(R"({"from":"backup"})"));
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"welm.json.bak", "welm.json.tmp"}));
+}
+
+TEST(LoadState, AnEarlierBrokenNameIsNeverOverwritten) {
+  TempFolder dir;
+  write_bytes(dir / "welm.json.broken-1700000000123", "first");
+  write_bytes(dir / "welm.json", "second");
+  EXPECT_EQ(load_state(dir.path(), now_ms), json::object());
+  EXPECT_EQ(read_bytes(dir / "welm.json.broken-1700000000123"), "first");
+  EXPECT_EQ(read_bytes(dir / "welm.json.broken-1700000000123-2"), "second");
+}
+
+TEST(SaveState, ExactBytesOfTheStoredDocument) {
+  TempFolder dir;
+  const json page = json::parse(R"({
+    "leads": {"n1": {"name": "Bäckerei Müller", "note": "Zeile 1\nsagt \"ja\"\t\u0001/", "score": null,
+                     "reasons": [], "siteInfo": {}, "mailOk": true, "price": 1200, "km": 0.1, "lat": 1e21}},
+    "settings": {"name": "Pia", "goal": 3},
+    "searches": []})");
+  ASSERT_TRUE(save_state(dir.path(), page));
+  EXPECT_EQ(read_bytes(dir / "welm.json"),
+            "{\n"
+            "  \"leads\": {\n"
+            "    \"n1\": {\n"
+            "      \"km\": 0.1,\n"
+            "      \"lat\": 1e+21,\n"
+            "      \"mailOk\": true,\n"
+            "      \"name\": \"Bäckerei Müller\",\n"
+            "      \"note\": \"Zeile 1\\nsagt \\\"ja\\\"\\t\\u0001/\",\n"
+            "      \"price\": 1200,\n"
+            "      \"reasons\": [],\n"
+            "      \"score\": null,\n"
+            "      \"siteInfo\": {}\n"
+            "    }\n"
+            "  },\n"
+            "  \"searches\": [],\n"
+            "  \"settings\": {\n"
+            "    \"goal\": 3,\n"
+            "    \"name\": \"Pia\"\n"
+            "  }\n"
+            "}");
+  EXPECT_EQ(load_state(dir.path(), now_ms), page);
+
+  ASSERT_TRUE(save_state(dir.path(), json::object()));
+  EXPECT_EQ(read_bytes(dir / "welm.json"), "{}");
+  EXPECT_EQ(state_file_text(json::parse(R"({"a":[1,[]]})")), "{\n  \"a\": [\n    1,\n    []\n  ]\n}");
+}
+
+TEST(SaveState, SiblingsAfterEachSave) {
+  TempFolder root;
+  const fs::path dir = root / "share" / "de.pemko.welm";
+  const json first = {{"n", 1}}, second = {{"n", 2}}, third = {{"n", 3}};
+
+  ASSERT_TRUE(save_state(dir, first));
+  EXPECT_EQ(names_in(dir), std::vector<std::string>{"welm.json"});
+  EXPECT_EQ(read_bytes(dir / "welm.json"), state_file_text(first));
+  EXPECT_EQ(mode_of(root / "share"), 0700u);
+  EXPECT_EQ(mode_of(dir), 0700u);
+  EXPECT_EQ(mode_of(dir / "welm.json"), 0600u);
+
+  ASSERT_TRUE(save_state(dir, second));
+  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"welm.json", "welm.json.bak"}));
+  EXPECT_EQ(read_bytes(dir / "welm.json"), state_file_text(second));
+  EXPECT_EQ(read_bytes(dir / "welm.json.bak"), state_file_text(first));
+  EXPECT_EQ(mode_of(dir / "welm.json.bak"), 0600u);
+
+  // A left-over temporary file, open to everyone, is overwritten and narrowed.
+  write_bytes(dir / "welm.json.tmp", std::string(5000, 'x'));
+  fs::permissions(dir / "welm.json.tmp", fs::perms::all);
+  ASSERT_TRUE(save_state(dir, third));
+  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"welm.json", "welm.json.bak"}));
+  EXPECT_EQ(read_bytes(dir / "welm.json"), state_file_text(third));
+  EXPECT_EQ(read_bytes(dir / "welm.json.bak"), state_file_text(second));
+  EXPECT_EQ(mode_of(dir / "welm.json"), 0600u);
+}
+
+TEST(SaveState, NonObjectsAreRefusedWithoutTouchingTheDisk) {
+  for (const json& data : {json::array({1}), json("text"), json(3), json(nullptr), json(true)}) {
+    TempFolder root;
+    auto saved = save_state(root / "data", data);
+    ASSERT_FALSE(saved) << data;
+    EXPECT_EQ(saved.error(), "Ungültige Daten – nichts gespeichert.");
+    EXPECT_FALSE(fs::exists(root / "data"));
+  }
+}
+
+TEST(SaveState, FolderErrors) {
+  TempFolder root;
+  write_bytes(root / "file", "x");
+  struct Case {
+    fs::path dir;
+    std::string expected;
+  } cases[] = {
+      {root / "file", "Ordner " + (root / "file").string() + ": File exists (os error 17)"},
+      {root / "file" / "sub", "Ordner " + (root / "file" / "sub").string() + ": Not a directory (os error 20)"},
+  };
+  for (const auto& c : cases) {
+    auto saved = save_state(c.dir, json::object());
+    ASSERT_FALSE(saved) << c.dir;
+    EXPECT_EQ(saved.error(), c.expected);
+  }
+  EXPECT_EQ(read_bytes(root / "file"), "x");
+}
+
+TEST(SaveState, AFailedWriteOrRenameLeavesTheStoredFilesAlone) {
+  {
+    // The temporary file cannot be written: data file and backup unchanged.
+    TempFolder dir;
+    write_bytes(dir / "welm.json", "{\"old\":1}");
+    write_bytes(dir / "welm.json.bak", "{\"older\":1}");
+    fs::create_directory(dir / "welm.json.tmp");
+    auto saved = save_state(dir.path(), json{{"new", 1}});
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), "Speichern fehlgeschlagen: Is a directory (os error 21)");
+    EXPECT_EQ(read_bytes(dir / "welm.json"), "{\"old\":1}");
+    EXPECT_EQ(read_bytes(dir / "welm.json.bak"), "{\"older\":1}");
+  }
+  {
+    // The rename cannot replace the data file: the new document waits in the temporary file.
+    TempFolder dir;
+    fs::create_directories(dir / "welm.json" / "inside");
+    auto saved = save_state(dir.path(), json{{"new", 1}});
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), "Speichern fehlgeschlagen: Is a directory (os error 21)");
+    EXPECT_TRUE(fs::is_directory(dir / "welm.json" / "inside"));
+    EXPECT_EQ(read_bytes(dir / "welm.json.tmp"), state_file_text(json{{"new", 1}}));
+  }
+}
+
+TEST(SaveState, AKilledSaveNeverLeavesAnUnreadableDataFile) {
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    TempFolder root;
+    const fs::path dir = root / "data";
+    int progress[2];
+    ASSERT_EQ(::pipe(progress), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Saves documents of changing size forever, one byte down the pipe after each.
+      ::close(progress[0]);
+      for (int i = 0;; ++i) {
+        const json document = {
+            {"i", i}, {"pad", std::string(static_cast<size_t>(1 + (i * 7919 + round * 104729) % 400000), 'x')}};
+        if (!save_state(dir, document)) ::_exit(2);
+        const char done = 1;
+        if (::write(progress[1], &done, 1) != 1) ::_exit(3);
+      }
+    }
+    ::close(progress[1]);
+    // Wait for one to three finished saves; the kill then lands somewhere in the next.
+    const int finished = 1 + round % 3;
+    bool saved = true;
+    for (int k = 0; k < finished && saved; ++k) {
+      char done = 0;
+      saved = ::read(progress[0], &done, 1) == 1;
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(progress[0]);
+    ASSERT_TRUE(saved && WIFSIGNALED(status)) << "child ended by itself with " << WEXITSTATUS(status);
+
+    const auto stored = read_state_file(data_file_path(dir));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_GE(stored->at("i").get<int>(), finished - 1);
+    EXPECT_TRUE(load_state(dir, now_ms).contains("i"));
+  }
+}
+
+TEST(StoreCommands, SaveLoadAndPathThroughTheDispatcher) {
+  TempFolder root;
+  CallFixture fx;
+  fx.state->data_dir = root / "de.pemko.welm";
+
+  auto call = [&](const std::string& name, json args = json::object()) {
+    CallFixture one{std::make_shared<test::RecordingResponder>(), fx.state};
+    EXPECT_TRUE(dispatch_command(one.make(name, std::move(args))));
+    EXPECT_EQ(one.out->answers(), 1) << name;
+    return std::make_pair(one.out->answer_ok(), one.out->answer_json());
+  };
+
+  const std::string path_answer = json((root / "de.pemko.welm" / "welm.json").string()).dump();
+  EXPECT_EQ(call("data_file"), std::make_pair(true, path_answer));
+  EXPECT_EQ(call("load_state"), std::make_pair(true, std::string("{}")));
+  EXPECT_EQ(call("save_state"),
+            std::make_pair(false, json("invalid args `data` for command `save_state`: command save_state missing "
+                                       "required key data")
+                                      .dump()));
+  EXPECT_FALSE(fs::exists(fx.state->data_dir));
+  EXPECT_EQ(call("save_state", {{"data", {1, 2}}}),
+            std::make_pair(false, json("Ungültige Daten – nichts gespeichert.").dump()));
+
+  const json page = json::parse(R"({"settings":{"b":1,"a":2},"leads":{"x":{"note":"a\nb \"c\""}},"searches":[]})");
+  EXPECT_EQ(call("save_state", {{"data", page}}), std::make_pair(true, std::string("null")));
+  EXPECT_EQ(call("load_state"),
+            std::make_pair(
+                true, std::string(R"({"leads":{"x":{"note":"a\nb \"c\""}},"searches":[],"settings":{"a":2,"b":1}})")));
+  EXPECT_EQ(call("data_file"), std::make_pair(true, path_answer));
+}
+
+}  // namespace
+}  // namespace welm
