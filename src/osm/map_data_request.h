@@ -1,0 +1,20 @@
+#pragma once
+// Posting the query to the map-data servers, one after the other, until one
+// gives a whole answer.
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/http_client.h"
+#include "lib/result.h"
+
+namespace welm {
+
+// The parsed answer of the first server (origins in order, each with
+// "/api/interpreter") that answers whole; else the German text of the last
+// failure.
+Result<nlohmann::json, std::string> query_map_data(const HttpClient& client, const std::vector<std::string>& origins,
+                                                   const std::string& query);
+
+}  // namespace welm

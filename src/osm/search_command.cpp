@@ -1,0 +1,56 @@
+#include "osm/search_command.h"
+
+#include "osm/business_records.h"
+#include "osm/map_data_request.h"
+#include "osm/overpass_query.h"
+#include "osm/place_lookup.h"
+#include "osm/unicode_text.h"
+
+namespace welm {
+
+void command_search(const Call& call) {
+  const auto place_arg = call.arg_string("place");
+  if (!place_arg) return;
+  const auto radius_arg = call.arg_u32("radius");
+  if (!radius_arg) return;
+  const auto cats = call.arg_string_list("cats");
+  if (!cats) return;
+
+  const std::string_view place = trim_white_space(*place_arg);
+  if (place.empty()) return call.reject("Bitte einen Ort eingeben.");
+  // Keys that name no category still count here; they only add no clause.
+  if (cats->empty()) return call.reject("Mindestens eine Branche auswählen.");
+  const uint32_t radius = clamp_radius(*radius_arg);
+
+  const AppState& state = call.state();
+  if (!state.api_client) return call.reject("Interner Fehler: kein HTTP-Client");
+  const HttpClient& client = *state.api_client;
+  const auto resolved = lookup_place(client, state.origins.photon, place);
+  if (!resolved) return call.reject(resolved.error());
+
+  const std::string query = build_overpass_query(*cats, radius, resolved->lat, resolved->lon);
+  const auto answer = query_map_data(client, state.origins.overpass, query);
+  if (!answer) return call.reject(answer.error());
+
+  std::vector<Business> businesses;
+  if (const auto elements = answer->find("elements"); answer->is_object() && elements != answer->end() &&
+                                                      elements->is_array()) {
+    DedupeSet seen;
+    for (const auto& element : *elements) {
+      if (auto business = business_from_element(element, seen, resolved->lat, resolved->lon)) {
+        businesses.push_back(std::move(*business));
+      }
+    }
+  }
+  sort_businesses(businesses);
+
+  nlohmann::ordered_json result;
+  result["place"] = resolved->name;
+  result["lat"] = resolved->lat;
+  result["lon"] = resolved->lon;
+  result["businesses"] = nlohmann::ordered_json::array();
+  for (const Business& business : businesses) result["businesses"].push_back(business_json(business));
+  call.resolve(result);
+}
+
+}  // namespace welm
