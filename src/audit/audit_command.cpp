@@ -1,0 +1,89 @@
+#include "audit/audit_command.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "audit/site_audit.h"
+
+namespace welm {
+
+namespace {
+
+int32_t current_local_year() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (!localtime_r(&now, &local)) return 1970;
+  return local.tm_year + 1900;
+}
+
+// Shared by the up to eight workers of one run; URLs are admitted in list order.
+struct AuditRun {
+  const Call& call;
+  const HttpClient& client;
+  const std::vector<std::string>& urls;
+  int32_t current_year;
+  std::atomic<size_t> next{0};
+
+  void work() {
+    for (size_t index = next++; index < urls.size(); index = next++) {
+      const std::string& url = urls[index];
+      const auto admitted = std::chrono::steady_clock::now();
+      SiteVerdict verdict;
+      try {
+        verdict = audit_site(client, url, current_year, admitted);
+      } catch (...) {
+        // Out of memory or the like: the site still gets its event.
+        verdict = judge_unusable_url();
+      }
+      try {
+        call.emit("audit", audit_outcome_json(url, verdict));
+      } catch (...) {
+        // A lost event does not stop the run.
+      }
+    }
+  }
+};
+
+}  // namespace
+
+nlohmann::ordered_json audit_outcome_json(const std::string& url, const SiteVerdict& verdict) {
+  nlohmann::ordered_json outcome;
+  outcome["url"] = url;
+  outcome["score"] = verdict.score;
+  outcome["reasons"] = verdict.reasons;
+  return outcome;
+}
+
+void command_audit_sites(const Call& call) {
+  const auto urls = call.arg_string_list("urls");
+  if (!urls) return;
+  const auto client = call.state().site_client;
+  if (!client) {
+    call.reject("Interner Fehler: kein HTTP-Client");
+    return;
+  }
+  AuditRun run{call, *client, *urls, current_local_year()};
+
+  // Blocking requests, one worker thread per slot: a hanging site holds only
+  // its own slot. This task's thread is one of the workers.
+  const size_t workers = std::min(kAuditsInFlight, urls->size());
+  std::vector<std::thread> helpers;
+  for (size_t i = 1; i < workers; ++i) {
+    try {
+      helpers.emplace_back([&run] { run.work(); });
+    } catch (const std::system_error&) {
+      break;  // fewer slots, same outcome
+    }
+  }
+  run.work();
+  for (auto& helper : helpers) helper.join();
+  // Every emit has returned: the answer comes after the last event.
+  call.resolve(nlohmann::ordered_json(urls->size()));
+}
+
+}  // namespace welm
