@@ -1,0 +1,22 @@
+#pragma once
+// A response body as text, decoded as a browser decodes it by the declared
+// character set: labels of the WHATWG Encoding Standard, UTF-8 when none is
+// declared or the label is unknown, a byte-order mark winning over the label,
+// U+FFFD for each malformed sequence.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace welm::site {
+
+// The charset parameter of a Content-Type value, unquoted; none without one.
+std::optional<std::string> charset_of(std::string_view content_type);
+
+// The encoding's name for a label ("latin1" gives "windows-1252"), or none
+// for a label the standard does not know.
+std::optional<std::string_view> encoding_for_label(std::string_view label);
+
+// The body as UTF-8 text, by the charset of `content_type` (may be absent).
+std::string decode_body(std::string_view body, std::optional<std::string_view> content_type);
+
+}  // namespace welm::site

@@ -1,0 +1,17 @@
+#pragma once
+// The most frequent colours and the font families of a style text.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace welm::site {
+
+// At most six "#rrggbb" colours, greys left out, the most frequent first
+// (equal counts in byte order of the colour).
+std::vector<std::string> collect_design(std::string_view style_text);
+
+// At most four family names: Google Fonts families first, then the first
+// family of each font-family declaration that is no generic, system or icon font.
+std::vector<std::string> collect_fonts(std::string_view style_text);
+
+}  // namespace welm::site

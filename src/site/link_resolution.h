@@ -1,0 +1,15 @@
+#pragma once
+// Link addresses of a page made absolute.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lib/url.h"
+
+namespace welm::site {
+
+// The href, trimmed and resolved against the page address, when it gives an
+// http or https address; none otherwise.
+std::optional<std::string> resolve_link(const Url& base, std::string_view href);
+
+}  // namespace welm::site

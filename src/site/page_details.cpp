@@ -1,0 +1,110 @@
+#include "site/page_details.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "site/bounded_list.h"
+#include "site/link_resolution.h"
+#include "site/page_patterns.h"
+#include "site/tag_attributes.h"
+#include "site/text_cleanup.h"
+#include "site/unicode_text.h"
+
+namespace welm::site {
+
+namespace {
+
+constexpr size_t max_images = 12;
+constexpr size_t max_phones = 3;
+constexpr size_t hours_chars = 260;
+
+std::string_view without_www(std::string_view host) {
+  while (starts_with(host, "www.")) host.remove_prefix(4);
+  return host;
+}
+
+bool on_own_site(const std::string& address, std::string_view page_host) {
+  const auto parsed = parse_url(address);
+  if (!parsed || !parsed->host || parsed->host->empty()) return false;
+  const std::string_view host = without_www(*parsed->host);
+  return host == page_host || (host.size() > page_host.size() && ends_with(host, page_host) &&
+                               host[host.size() - page_host.size() - 1] == '.');
+}
+
+void read_images(std::string_view markup, const Url& page, SiteAnalysis& record) {
+  const std::string page_host_text = page.host_name();
+  const std::string_view page_host = without_www(page_host_text);
+  for_each_match(img_re(), markup, [&](const Match& match) {
+    const AttributeMap attributes = tag_attrs(match.whole());
+    const std::string* source = attribute(attributes, "src");
+    if (!source) source = attribute(attributes, "data-src");
+    if (!source || source->empty() || starts_with(*source, "data:")) return;
+    auto resolved = resolve_link(page, *source);
+    if (!resolved) return;
+    const std::string* alt = attribute(attributes, "alt");
+    const std::string* css_class = attribute(attributes, "class");
+    const std::string probe =
+        lower_case(*source + " " + (alt ? *alt : std::string()) + " " + (css_class ? *css_class : std::string()));
+    if (record.logo.empty() && contains(probe, "logo")) {
+      record.logo = std::move(*resolved);
+      return;
+    }
+    if (contains(probe, "icon") || contains(probe, "pixel") || ends_with(*source, ".gif")) return;
+    if (!on_own_site(*resolved, page_host)) return;
+    push_unique(record.images, std::move(*resolved), max_images);
+  });
+  if (!record.logo.empty()) std::erase(record.images, record.logo);
+}
+
+void drop_footer_texts(SiteAnalysis& record) {
+  std::erase_if(record.texts, [](const std::string& text) {
+    const std::string lowered = lower_case(text);
+    return contains(lowered, "\xC2\xA9") || contains(lowered, "copyright") || contains(lowered, "cookie");
+  });
+}
+
+void read_hours(std::string_view page_text, SiteAnalysis& record) {
+  const auto word = first_match(hours_re(), page_text);
+  if (!word) return;
+  std::string_view window = first_chars(page_text.substr(word->begin(page_text)), hours_chars);
+  const size_t word_length = word->whole().size();
+  if (const auto footer = first_match(footer_re(), window.substr(word_length))) {
+    window = window.substr(0, word_length + footer->begin(window.substr(word_length)));
+  }
+  record.hours = std::string(trim_white(window));
+}
+
+size_t count_occurrences(std::string_view text, std::string_view word) {
+  size_t count = 0;
+  for (size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + word.size())) ++count;
+  return count;
+}
+
+std::string address_form_of(std::string_view page_text) {
+  const std::string padded = " " + lower_case(page_text) + " ";
+  size_t formal = 0;
+  for (const std::string_view word : {" sie ", " ihr ", " ihnen "}) formal += count_occurrences(padded, word);
+  size_t informal = 0;
+  for (const std::string_view word : {" du ", " dich ", " dein ", " euch "}) informal += count_occurrences(padded, word);
+  if (formal + informal < 2) return "";
+  return informal > formal ? "du" : "Sie";
+}
+
+}  // namespace
+
+void read_page_details(std::string_view markup, std::string_view script_free, const Url& page,
+                       SiteAnalysis& record) {
+  read_images(markup, page, record);
+  drop_footer_texts(record);
+  const std::string page_text = clean_text(script_free);
+  read_hours(page_text, record);
+  if (record.phones.empty()) {
+    if (const auto number = find_phone(page_text)) {
+      push_unique(record.phones, std::string(trim_white(*number)), max_phones);
+    }
+  }
+  record.address_form = address_form_of(page_text);
+}
+
+}  // namespace welm::site

@@ -1,0 +1,112 @@
+#include "site/page_patterns.h"
+
+#include "site/unicode_text.h"
+
+namespace welm::site {
+
+namespace {
+
+// Unicode white space, to stand inside a class: RE2's own \s is ASCII only.
+#define WS "\\t-\\r \\x{85}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}"
+
+const RE2& compiled(const char* pattern) {
+  RE2::Options options;
+  options.set_log_errors(false);
+  // Not freed: the pattern lives as long as the process.
+  return *new RE2(pattern, options);
+}
+
+}  // namespace
+
+#define PATTERN(function, text)                   \
+  const RE2& function() {                         \
+    static const RE2& re = compiled(text);        \
+    return re;                                    \
+  }
+
+PATTERN(title_re, "(?is)<title[^>]*>(.*?)</title>")
+PATTERN(meta_re, "(?is)<meta[" WS "][^>]*>")
+PATTERN(attr_re, "(?is)([a-z:-]+)[" WS "]*=[" WS "]*(?:\"([^\"]*)\"|'([^']*)')")
+PATTERN(heading_re, "(?is)<h([1-3])[^>]*>(.*?)</h[1-3]>")
+PATTERN(nav_re, "(?is)<nav[^>]*>(.*?)</nav>")
+PATTERN(anchor_re, "(?is)<a[" WS "][^>]*href[" WS "]*=[" WS "]*[\"']([^\"']+)[\"'][^>]*>(.*?)</a>")
+PATTERN(paragraph_re, "(?is)<p[^>]*>(.*?)</p>")
+PATTERN(tag_re, "(?s)<[^>]+>")
+PATTERN(space_re, "[" WS "]+")
+PATTERN(script_re, "(?is)<(script|style|noscript|svg)[^>]*>.*?</(script|style|noscript|svg)>")
+PATTERN(img_re, "(?is)<img[" WS "][^>]*>")
+PATTERN(font_family_re, "(?i)font-family[" WS "]*:[" WS "]*([^;}{]+)")
+PATTERN(google_fonts_re, "(?i)fonts\\.googleapis\\.com/css2?\\?family=([^\"'&" WS ")]+)")
+PATTERN(stylesheet_re, "(?is)<link[" WS "][^>]*rel[" WS "]*=[" WS "]*[\"']?stylesheet[^>]*>")
+PATTERN(style_block_re, "(?is)<style[^>]*>(.*?)</style>")
+PATTERN(hours_re, "(?i)\xC3\xB6" "ffnungszeiten")
+PATTERN(footer_re, "(?i)(kontakt|copyright|\xC2\xA9|impressum|datenschutz|folgen sie|facebook|instagram)")
+
+namespace detail {
+// The word boundary behind the digits is checked by the caller.
+PATTERN(hex_color_re, "#([0-9a-fA-F]{6}|[0-9a-fA-F]{3})")
+
+bool ends_word(std::string_view text, size_t at) { return !is_word_char(code_point_at(text, at)); }
+}  // namespace detail
+
+namespace {
+// A phone number from where it starts; the word boundary before a leading
+// "0" is checked by the caller.
+PATTERN(phone_re, "(?:\\+49|0)[" WS "]?[1-9][0-9]{1,4}(?:[" WS "/\\-]{1,3}[0-9]{2,})+")
+}  // namespace
+
+#undef PATTERN
+#undef WS
+
+std::optional<Match> Matches::next() {
+  if (at_ > text_.size()) return std::nullopt;
+  const int count = std::min(re_.NumberOfCapturingGroups() + 1, Match::max_groups);
+  re2::StringPiece pieces[Match::max_groups];
+  if (!re_.Match(re2::StringPiece(text_.data(), text_.size()), at_, text_.size(), RE2::UNANCHORED, pieces, count)) {
+    at_ = text_.size() + 1;
+    return std::nullopt;
+  }
+  Match match;
+  for (int i = 0; i < count; ++i) {
+    if (pieces[i].data() != nullptr) match.groups_[i] = std::string_view(pieces[i].data(), pieces[i].size());
+  }
+  const size_t end = match.end(text_);
+  at_ = end > at_ ? end : at_ + 1;  // no pattern matches the empty text; stay safe if one did
+  return match;
+}
+
+std::optional<Match> first_match(const RE2& re, std::string_view text) { return Matches(re, text).next(); }
+
+std::string replace_with_space(const RE2& re, std::string_view text) {
+  std::string out;
+  size_t copied = 0;
+  Matches matches(re, text);
+  while (auto match = matches.next()) {
+    out.append(text.substr(copied, match->begin(text) - copied));
+    out.push_back(' ');
+    copied = match->end(text);
+  }
+  if (copied == 0 && out.empty()) return std::string(text);
+  out.append(text.substr(copied));
+  return out;
+}
+
+std::optional<std::string_view> find_phone(std::string_view text) {
+  const re2::StringPiece whole(text.data(), text.size());
+  re2::StringPiece found;
+  // Each start is tried anchored, so that a start refused for its boundary
+  // never makes the search read the same digits again and again.
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '0') {
+      if (is_word_char(code_point_before(text, at))) continue;
+    } else if (text[at] != '+') {
+      continue;
+    }
+    if (phone_re().Match(whole, at, text.size(), RE2::ANCHOR_START, &found, 1)) {
+      return std::string_view(found.data(), found.size());
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace welm::site

@@ -1,0 +1,109 @@
+#include "site/page_reading.h"
+
+#include <array>
+#include <string>
+
+#include "site/bounded_list.h"
+#include "site/link_resolution.h"
+#include "site/page_details.h"
+#include "site/page_patterns.h"
+#include "site/tag_attributes.h"
+#include "site/text_cleanup.h"
+#include "site/unicode_text.h"
+
+namespace welm::site {
+
+namespace {
+
+constexpr size_t max_headings = 16;
+constexpr size_t max_nav = 14;
+constexpr size_t max_texts = 12;
+constexpr size_t max_colors = 6;
+constexpr size_t max_images = 12;
+constexpr size_t max_socials = 6;
+constexpr size_t max_phones = 3;
+constexpr size_t max_emails = 3;
+constexpr size_t paragraph_chars = 420;
+
+// Tested in this order, as substrings of the whole href.
+constexpr std::array<std::string_view, 6> social_domains{"facebook.com", "instagram.com", "tiktok.com",
+                                                         "youtube.com",  "linkedin.com",  "xing.com"};
+
+void read_meta_tags(std::string_view markup, const Url& page, SiteAnalysis& record) {
+  for_each_match(meta_re(), markup, [&](const Match& match) {
+    const AttributeMap attributes = tag_attrs(match.whole());
+    const std::string* kind = attribute(attributes, "name");
+    if (!kind) kind = attribute(attributes, "property");
+    if (!kind) return;
+    const std::string lowered = lower_case(*kind);
+    const std::string* given = attribute(attributes, "content");
+    const std::string content = given ? *given : std::string();
+    if (lowered == "og:image") {
+      if (auto address = resolve_link(page, content)) push_unique(record.images, std::move(*address), max_images);
+    } else if (lowered == "description" || lowered == "og:description") {
+      if (record.description.empty()) record.description = clean_text(content);
+    } else if (lowered == "theme-color") {
+      push_unique(record.colors, lower_case(content), max_colors);
+    }
+  });
+}
+
+void read_headings(std::string_view script_free, SiteAnalysis& record) {
+  for_each_match(heading_re(), script_free, [&](const Match& match) {
+    std::string text = clean_text(*match.group(2));
+    if (text.size() >= 3 && text.size() <= 139) push_unique(record.headings, std::move(text), max_headings);
+  });
+}
+
+void read_navigation(std::string_view script_free, SiteAnalysis& record) {
+  for_each_match(nav_re(), script_free, [&](const Match& nav) {
+    for_each_match(anchor_re(), *nav.group(1), [&](const Match& link) {
+      std::string text = clean_text(*link.group(2));
+      if (text.size() >= 2 && text.size() <= 39) push_unique(record.nav, std::move(text), max_nav);
+    });
+  });
+}
+
+void read_paragraphs(std::string_view script_free, SiteAnalysis& record) {
+  for_each_match(paragraph_re(), script_free, [&](const Match& match) {
+    const std::string text = clean_text(*match.group(1));
+    if (text.size() >= 51) push_unique(record.texts, std::string(first_chars(text, paragraph_chars)), max_texts);
+  });
+}
+
+void read_link_targets(std::string_view markup, SiteAnalysis& record) {
+  for_each_match(anchor_re(), markup, [&](const Match& match) {
+    const std::string_view href = trim_white(*match.group(1));
+    if (starts_with(href, "tel:")) {
+      push_unique(record.phones, std::string(trim_white(href.substr(4))), max_phones);
+    } else if (starts_with(href, "mailto:")) {
+      const std::string_view rest = href.substr(7);
+      push_unique(record.emails, std::string(rest.substr(0, rest.find('?'))), max_emails);
+    } else {
+      for (const std::string_view domain : social_domains) {
+        if (contains(href, domain)) {
+          push_unique(record.socials, std::string(href), max_socials);
+          break;
+        }
+      }
+    }
+  });
+}
+
+}  // namespace
+
+SiteAnalysis extract_page(std::string_view markup, const Url& page) {
+  SiteAnalysis record;
+  record.url = page.href();
+  const std::string script_free = replace_with_space(script_re(), markup);
+  if (const auto title = first_match(title_re(), markup)) record.title = clean_text(*title->group(1));
+  read_meta_tags(markup, page, record);
+  read_headings(script_free, record);
+  read_navigation(script_free, record);
+  read_paragraphs(script_free, record);
+  read_link_targets(markup, record);
+  read_page_details(markup, script_free, page, record);
+  return record;
+}
+
+}  // namespace welm::site

@@ -1,0 +1,68 @@
+#include "site/site_analysis_command.h"
+
+#include <string>
+
+#include "lib/url.h"
+#include "site/bounded_list.h"
+#include "site/color_font_ranking.h"
+#include "site/page_reading.h"
+#include "site/site_fetch.h"
+#include "site/style_sheets.h"
+
+namespace welm {
+
+namespace site {
+
+namespace {
+
+constexpr size_t max_colors = 6;
+constexpr size_t max_colors_second_pass = 4;
+constexpr size_t few_colors = 2;  // at most this many call for the second pass
+
+SiteAnalysis failed(std::string url, std::string error) {
+  SiteAnalysis record;
+  record.url = std::move(url);
+  record.error = std::move(error);
+  return record;
+}
+
+}  // namespace
+
+SiteAnalysis analyze_site(const HttpClient& client, std::string_view address_text) {
+  const auto page = parse_url(address_text);
+  if (!page) return failed("", invalid_address_text);
+
+  const auto response = fetch_site_text(client, page->href(), {page_byte_cap, Oversize::unreadable, true});
+  if (!response) return failed(std::string(address_text), unreachable_text);
+  if (response->status < 200 || response->status > 299) {
+    return failed(std::string(address_text), "Seite antwortet mit " + std::to_string(response->status));
+  }
+  const std::string markup = response->text.value_or(std::string());
+
+  SiteAnalysis record = extract_page(markup, *page);
+
+  std::string style_text = first_style_text(markup);
+  for (auto& color : collect_design(style_text)) push_unique(record.colors, std::move(color), max_colors);
+
+  append_sheets(client, stylesheet_links(markup, *page), style_text);
+  if (record.colors.size() <= few_colors) {
+    for (auto& color : collect_design(style_text)) push_unique(record.colors, std::move(color), max_colors_second_pass);
+  }
+  record.fonts = collect_fonts(style_text);
+  return record;
+}
+
+}  // namespace site
+
+void command_analyze_site(const Call& call) {
+  const auto state = call.shared_state();
+  if (!state || !state->site_client) {
+    call.reject("state not managed for field `state` on command `analyze_site`");
+    return;
+  }
+  const auto url = call.arg_string("url");
+  if (!url) return;
+  call.resolve(site::to_json(site::analyze_site(*state->site_client, *url)));
+}
+
+}  // namespace welm

@@ -1,0 +1,45 @@
+#include "site/site_fetch.h"
+
+#include "lib/url.h"
+#include "site/charset_decoding.h"
+
+namespace welm::site {
+
+namespace {
+bool is_success(int status) { return status >= 200 && status <= 299; }
+}  // namespace
+
+Result<SiteResponse, TransportError> fetch_site_text(const HttpClient& client, const std::string& address,
+                                                     BodyLimits limits) {
+  const auto parsed = parse_url(address);
+  if (!parsed || !parsed->is_http() || parsed->host_name().empty()) {
+    return fail(TransportError{TransportError::Kind::scheme, "builder error: URL scheme is not allowed", {}});
+  }
+  HttpRequest request;
+  request.url = parsed->href();
+  std::string body;
+  bool oversized = false;
+  auto exchange = client.send(
+      request,
+      [&](const ResponseHead& head) { return limits.success_only && !is_success(head.status) ? Flow::stop : Flow::next; },
+      [&](std::string_view chunk) {
+        const size_t room = limits.max_bytes - body.size();
+        if (chunk.size() > room) {
+          body.append(chunk.substr(0, room));
+          oversized = true;
+          return Flow::stop;
+        }
+        body.append(chunk);
+        return Flow::next;
+      });
+  if (!exchange) return fail(exchange.error());
+  SiteResponse response;
+  response.status = exchange->head.status;
+  if (limits.success_only && !is_success(response.status)) return response;
+  if (exchange->body_error) return response;
+  if (oversized && limits.oversize == Oversize::unreadable) return response;
+  response.text = decode_body(body, exchange->head.header("content-type"));
+  return response;
+}
+
+}  // namespace welm::site

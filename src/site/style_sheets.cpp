@@ -1,0 +1,50 @@
+#include "site/style_sheets.h"
+
+#include "site/link_resolution.h"
+#include "site/page_patterns.h"
+#include "site/site_fetch.h"
+#include "site/tag_attributes.h"
+#include "site/unicode_text.h"
+
+namespace welm::site {
+
+std::string first_style_text(std::string_view markup) {
+  std::string text;
+  bool first = true;
+  for_each_match(style_block_re(), markup, [&](const Match& match) {
+    if (!first) text.push_back('\n');
+    first = false;
+    text.append(*match.group(1));
+  });
+  text.append(markup);
+  return text;
+}
+
+std::vector<std::string> stylesheet_links(std::string_view markup, const Url& page) {
+  // The Google Fonts host without its last label, then the icon fonts.
+  const std::string_view google = google_fonts_host.substr(0, google_fonts_host.rfind('.'));
+  std::vector<std::string> sheets;
+  Matches matches(stylesheet_re(), markup);
+  while (sheets.size() < max_sheets) {
+    const auto match = matches.next();
+    if (!match) break;
+    const AttributeMap attributes = tag_attrs(match->whole());
+    const std::string* href = attribute(attributes, "href");
+    if (!href) continue;
+    auto address = resolve_link(page, *href);
+    if (!address) continue;
+    if (contains(*address, google) || contains(*address, "font-awesome") || contains(*address, "fontawesome")) continue;
+    sheets.push_back(std::move(*address));
+  }
+  return sheets;
+}
+
+void append_sheets(const HttpClient& client, const std::vector<std::string>& sheets, std::string& style_text) {
+  for (const auto& address : sheets) {
+    const auto fetched = fetch_site_text(client, address, {sheet_byte_cap, Oversize::cut, false});
+    if (!fetched || !fetched->text) continue;
+    style_text.append(first_chars(*fetched->text, sheet_chars));
+  }
+}
+
+}  // namespace welm::site

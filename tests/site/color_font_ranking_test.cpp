@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "site/color_font_ranking.h"
+
+namespace welm::site {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+std::string repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+TEST(ColorRanking, Table) {
+  struct Case {
+    const char* label;
+    std::string style;
+    Strings colors;
+  };
+  const Case cases[] = {
+      {"greys never", "#FFF #ffffff #000 #333333 #f5f5f5 #e0e0f8", {}},
+      {"spread of 25 counts", "#e0e0f9", {"#e0e0f9"}},
+      {"short and mixed case", "#AbC #aabbcc #A1B2C3", {"#aabbcc", "#a1b2c3"}},
+      {"no colour in long runs", "#abcd #abcdef0 #aabbccdd", {}},
+      {"short red", "#f00;", {"#ff0000"}},
+      {"markup counts", "<a href='#add'>x</a> &#039; &#123456; &#1234;", {"#003399", "#123456", "#aadddd"}},
+      {"by count, then by text", repeat("#0000ff ", 5) + repeat("#ff0000 ", 3) + repeat("#00ff00 ", 3),
+       {"#0000ff", "#00ff00", "#ff0000"}},
+      {"six most frequent",
+       repeat("#a10000 ", 7) + repeat("#a20000 ", 6) + repeat("#a30000 ", 5) + repeat("#a40000 ", 4) +
+           repeat("#a50000 ", 3) + repeat("#a60000 ", 2) + "#a70000",
+       {"#a10000", "#a20000", "#a30000", "#a40000", "#a50000", "#a60000"}},
+      {"empty", "", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(collect_design(c.style), c.colors) << c.label;
+}
+
+TEST(FontRanking, Table) {
+  struct Case {
+    const char* label;
+    std::string style;
+    Strings fonts;
+  };
+  const std::string google = "https://fonts.googleapis.com/css2?family=";
+  const Case cases[] = {
+      {"first family only", "p{font-family: 'Open Sans', Arial, sans-serif}", {"Open Sans"}},
+      {"system first family", "p{font-family: Arial, 'Open Sans'}", {}},
+      {"custom property", "p{font-family: var(--brand-font)}", {}},
+      {"kept as written", "h1{font-family: Montserrat !important;}", {"Montserrat !important"}},
+      {"prefix test", "a{font-family:Arial Black} b{font-family:Helvetica Neue} c{font-family:Serifa}", {}},
+      {"39 bytes in, 40 out", "a{font-family:" + std::string(40, 'x') + "} b{font-family:" + std::string(39, 'y') + "}",
+       {std::string(39, 'y')}},
+      {"quotes trimmed once", "a{font-family:  \"Lato\"  ;} b{font-family:\" 'Inner' \"}", {"Lato", "'Inner'"}},
+      {"google families", google + "Open+Sans:400,700|Roboto+Slab\"", {"Open Sans", "Roboto Slab"}},
+      {"google as written", google + "Noto%20Sans&display=swap'", {"Noto%20Sans"}},
+      {"google skips no list", google + "Arial'", {"Arial"}},
+      {"google first, one per case", "p{font-family:'open sans'} x " + google + "Open+Sans'", {"Open Sans"}},
+      {"four at most",
+       "a{font-family:A1}b{font-family:B2}c{font-family:C3}d{font-family:D4}e{font-family:E5}",
+       {"A1", "B2", "C3", "D4"}},
+      {"icon fonts", "i{font-family:FontAwesome} j{font-family:'Font Awesome 6 Free'} k{font-family:dashicons}", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(collect_fonts(c.style), c.fonts) << c.label;
+}
+
+}  // namespace
+}  // namespace welm::site

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "site/page_reading.h"
+
+namespace welm::site {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+SiteAnalysis read(const std::string& markup, const std::string& address = "https://www.example.de/seite/") {
+  const auto page = parse_url(address);
+  EXPECT_TRUE(page);
+  return extract_page(markup, *page);
+}
+
+std::string repeat(const std::string& piece, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+TEST(PageReading, EmptyPageSetsOnlyTheAddress) {
+  const SiteAnalysis a = read("");
+  EXPECT_EQ(a.url, "https://www.example.de/seite/");
+  EXPECT_EQ(to_json(a).dump(),
+            "{\"url\":\"https://www.example.de/seite/\",\"title\":\"\",\"description\":\"\",\"headings\":[],"
+            "\"nav\":[],\"texts\":[],\"colors\":[],\"fonts\":[],\"logo\":\"\",\"images\":[],\"socials\":[],"
+            "\"phones\":[],\"emails\":[],\"hours\":\"\",\"address_form\":\"\",\"error\":\"\"}");
+}
+
+TEST(PageReading, TitleAndMetaTags) {
+  struct Case {
+    const char* label;
+    std::string markup;
+    std::string title;
+    std::string description;
+    Strings images;
+    Strings colors;
+  };
+  const Case cases[] = {
+      {"no title", "<p>x</p>", "", "", {}, {}},
+      {"first title only, even when empty", "<title> <b></b> </title><title>Zweiter</title>", "", "", {}, {}},
+      {"svg title counts", "<svg><title>Icon</title></svg><title>Seite</title>", "Icon", "", {}, {}},
+      {"title cleaned", "<TITLE>B&auml;cker\n M\xC3\xBCller</TITLE>", "B\xC3\xA4" "cker M\xC3\xBCller", "", {}, {}},
+      {"name kind is lower-cased", "<meta name='Description' content=' Frisch &amp; gut '>", "", "Frisch & gut", {}, {}},
+      {"kind with a trailing space", "<meta name='description ' content='Nein'>", "", "", {}, {}},
+      {"og:description first", "<meta property='og:description' content='A'><meta name='description' content='B'>",
+       "", "A", {}, {}},
+      {"empty first description", "<meta name='description' content=''><meta name='description' content='B'>", "",
+       "B", {}, {}},
+      {"name beats property", "<meta name='author' property='og:image' content='/a.jpg'>", "", "", {}, {}},
+      {"og:image relative, data, empty, missing",
+       "<meta property='og:image' content='/bilder/a.jpg'><meta property='og:image' content='data:x'>"
+       "<meta property='og:image' content=''><meta property='og:image'>",
+       "", "", {"https://www.example.de/bilder/a.jpg", "https://www.example.de/seite/"}, {}},
+      {"theme colours lower-cased, no repeats",
+       "<meta name='theme-color' content='#AABBCC'><meta name='theme-color' content='#aabbcc'>"
+       "<meta name='theme-color' content='Red'>",
+       "", "", {}, {"#aabbcc", "red"}},
+  };
+  for (const auto& c : cases) {
+    const SiteAnalysis a = read(c.markup);
+    EXPECT_EQ(a.title, c.title) << c.label;
+    EXPECT_EQ(a.description, c.description) << c.label;
+    EXPECT_EQ(a.images, c.images) << c.label;
+    EXPECT_EQ(a.colors, c.colors) << c.label;
+  }
+  std::string seven;
+  for (int i = 1; i <= 7; ++i) seven += "<meta name='theme-color' content='c" + std::to_string(i) + "'>";
+  EXPECT_EQ(read(seven).colors.size(), 6u);
+}
+
+TEST(PageReading, HeadingsWithTheirLengthsAndLimit) {
+  const SiteAnalysis a = read("<h1>ab</h1><h2>abc</h2><h3>" + std::string(139, 'x') + "</h3><h1>" +
+                              std::string(140, 'y') + "</h1><h2>" + repeat("\xC3\xA4", 70) +
+                              "</h2><h4>Vier</h4><h2>ABC</h2><script><h1>Skript</h1></script>");
+  EXPECT_EQ(a.headings, (Strings{"abc", std::string(139, 'x')}));
+  std::string many;
+  for (int i = 0; i < 20; ++i) many += "<h2>Titel " + std::to_string(i) + "</h2>";
+  const SiteAnalysis b = read(many);
+  ASSERT_EQ(b.headings.size(), 16u);
+  EXPECT_EQ(b.headings.back(), "Titel 15");
+}
+
+TEST(PageReading, NavigationLinks) {
+  std::string nav = "<nav><a href='/'>A</a><a href='/b'>Bad</a><a href='/c'>" + std::string(40, 'c') +
+                    "</a><a href='/d'>" + std::string(39, 'd') + "</a><a href='/e'><img src='x.png'></a></nav>"
+                    "<a href='/f'>Au\xC3\x9F" "en</a><navbar><a href='/g'>Leiste</a></nav>";
+  EXPECT_EQ(read(nav).nav, (Strings{"Bad", std::string(39, 'd'), "Leiste"}));
+  std::string many = "<nav>";
+  for (int i = 0; i < 20; ++i) many += "<a href='/" + std::to_string(i) + "'>Punkt " + std::to_string(i) + "</a>";
+  EXPECT_EQ(read(many + "</nav>").nav.size(), 14u);
+}
+
+TEST(PageReading, ParagraphsCutAndFiltered) {
+  const std::string fifty(50, 'a');
+  const std::string fifty_one(51, 'b');
+  const std::string long_text = repeat("\xC3\xA4", 420) + "Ende";
+  const SiteAnalysis a =
+      read("<p>" + fifty + "</p><p>" + fifty_one + "</p><p>" + long_text + "</p><p>" + repeat("\xC3\xA4", 420) +
+           "anders</p><p>" + std::string(60, 'c') + " \xC2\xA9 2024</p><p>Wir nutzen COOKIES " +
+           std::string(50, 'd') + "</p>");
+  EXPECT_EQ(a.texts, (Strings{fifty_one, repeat("\xC3\xA4", 420)}));
+  std::string many;
+  for (int i = 0; i < 15; ++i) many += "<p>" + std::string(60, static_cast<char>('a' + i)) + "</p>";
+  many += "<p>" + std::string(55, 'z') + " copyright</p>";
+  EXPECT_EQ(read(many).texts.size(), 12u);
+  std::string with_notices;
+  for (int i = 0; i < 12; ++i) {
+    with_notices += "<p>" + std::string(60, static_cast<char>('a' + i)) + (i % 4 == 0 ? " Cookie" : "") + "</p>";
+  }
+  EXPECT_EQ(read(with_notices).texts.size(), 9u);
+}
+
+TEST(PageReading, PhoneMailAndSocialLinks) {
+  const SiteAnalysis a = read(
+      "<a href='tel:  0621 / 12 34  '>T</a><a href='tel:'>leer</a><a href='TEL:0999'>x</a>"
+      "<a href=' mailto:info@example.de?subject=Hallo '>M</a><a href='mailto:'>m</a><a href='MAILTO:a@b.de'>m</a>"
+      "<a href='mailto:a@b.de,c@d.de'>m</a>"
+      "<a href='https://www.facebook.com/baecker'>F</a><a href='https://FACEBOOK.COM/x'>f</a>"
+      "<a href='/teilen?u=instagram.com/x'>I</a><a href='https://mastodon.social/@x'>m</a>"
+      "<a href='tel:facebook.com'>t</a><p>Tel. 0621 999999</p>");
+  EXPECT_EQ(a.phones, (Strings{"0621 / 12 34", "facebook.com"}));
+  EXPECT_EQ(a.emails, (Strings{"info@example.de", "a@b.de,c@d.de"}));
+  EXPECT_EQ(a.socials, (Strings{"https://www.facebook.com/baecker", "/teilen?u=instagram.com/x"}));
+  std::string many;
+  for (int i = 0; i < 8; ++i) {
+    const std::string n = std::to_string(i);
+    many += "<a href='tel:0" + n + "'>t</a><a href='mailto:" + n + "@x.de'>m</a><a href='https://xing.com/" + n +
+            "'>x</a>";
+  }
+  const SiteAnalysis b = read(many);
+  EXPECT_EQ(b.phones.size(), 3u);
+  EXPECT_EQ(b.emails.size(), 3u);
+  EXPECT_EQ(b.socials.size(), 6u);
+}
+
+TEST(PageReading, PhoneFromTheText) {
+  struct Case {
+    std::string markup;
+    Strings phones;
+  };
+  const Case cases[] = {
+      {"<p>Ruf an: 0621 123456 oder 0621 654321</p>", {"0621 123456"}},
+      {"<p>Stra\xC3\x9F" "e 10 \xC3\x9F" "0621 12345, Telefon\xC2\xA0" "0621\xC2\xA0" "777888</p>",
+       {"0621 777888"}},
+      {"<script>var t='0621 111111';</script><p>keine Nummer</p>", {}},
+      {"<p>Fon +49 621 1234-56.</p>", {"+49 621 1234-56"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read(c.markup).phones, c.phones) << c.markup;
+}
+
+TEST(PageReading, ImagesAndLogo) {
+  const SiteAnalysis a = read(
+      "<meta property='og:image' content='https://cdn.other.com/share.jpg'>"
+      "<img src='/a.jpg'><img src='' data-src='/leer.jpg'><img data-src='/spaet.jpg'>"
+      "<img src='data:image/png;base64,x'><img src='DATA:image/png,x'>"
+      "<img src='/Logo-klein.gif' alt='Firma'><img src='/b.gif'><img src='/c.GIF'><img src='/d.gif?v=1'>"
+      "<img src='/e.png' class='Icon'><img src='/f.png' alt='tracking PIXEL'>"
+      "<img src='https://example.de/g.png'><img src='https://shop.example.de/h.png'>"
+      "<img src='https://badexample.de/i.png'><img src='https://other.com/j.png'>"
+      "<img src='/Logo-klein.gif' class='logo'><noscript><img src='/k.png'></noscript>"
+      "<img src=/unquoted.png>");
+  EXPECT_EQ(a.logo, "https://www.example.de/Logo-klein.gif");
+  EXPECT_EQ(a.images, (Strings{"https://cdn.other.com/share.jpg", "https://www.example.de/a.jpg",
+                               "https://www.example.de/spaet.jpg", "https://www.example.de/c.GIF",
+                               "https://www.example.de/d.gif?v=1", "https://example.de/g.png",
+                               "https://shop.example.de/h.png", "https://www.example.de/k.png"}));
+
+  // The logo leaves the list also as a share image; the same address in other capitals stays.
+  const SiteAnalysis og = read("<meta property='og:image' content='/MARKE.png'><meta property='og:image' "
+                               "content='/marke.png'><meta property='og:image' content='/bild.png'>"
+                               "<img src='/marke.png' alt='Firmenlogo'><img src='/bild.png' class='site-logo'>");
+  EXPECT_EQ(og.logo, "https://www.example.de/marke.png");
+  EXPECT_EQ(og.images, (Strings{"https://www.example.de/MARKE.png", "https://www.example.de/bild.png"}));
+  const SiteAnalysis same = read("<meta property='og:image' content='/marke.png'><img src='/marke.png' alt='Logo'>");
+  EXPECT_TRUE(same.images.empty());
+
+  std::string many;
+  for (int i = 0; i < 20; ++i) many += "<img src='/" + std::to_string(i) + ".jpg'>";
+  const SiteAnalysis full = read(many + "<img src='/spaet-logo.svg'>");
+  EXPECT_EQ(full.images.size(), 12u);
+  EXPECT_EQ(full.logo, "https://www.example.de/spaet-logo.svg");
+  EXPECT_TRUE(read("<p>ohne Bilder</p>").logo.empty());
+}
+
+TEST(PageReading, OpeningHours) {
+  struct Case {
+    std::string markup;
+    std::string hours;
+  };
+  // 15 characters of the word and a space, then 49 pieces of 5 fill the window, the last a space.
+  const std::string long_tail = repeat("Mo12 ", 100);
+  std::string window = "\xC3\x96" "FFNUNGSZEITEN " + repeat("Mo12 ", 49);
+  window.pop_back();
+  const Case cases[] = {
+      {"<h2>\xC3\x96" "ffnungszeiten</h2><p>Mo\xE2\x80\x93" "Fr 8\xE2\x80\x93" "18 Uhr</p><footer>Kontakt</footer>",
+       "\xC3\x96" "ffnungszeiten Mo\xE2\x80\x93" "Fr 8\xE2\x80\x93" "18 Uhr"},
+      {"<p>\xC3\x96" "FFNUNGSZEITEN " + long_tail + "</p>",
+       window},
+      {"<p>oeffnungszeiten Mo-Fr</p>", ""},
+      {"<nav><a href='/z'>\xC3\x96" "ffnungszeiten</a><a href='/i'>Impressum</a></nav><p>Mo-Fr</p>",
+       "\xC3\x96" "ffnungszeiten"},
+      {"<p>\xC3\x96" "ffnungszeitenKontakt</p>", "\xC3\x96" "ffnungszeiten"},
+      {"<p>\xC3\x96" "ffnungszeiten: Sa 9-12 Uhr</p>", "\xC3\x96" "ffnungszeiten: Sa 9-12 Uhr"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read(c.markup).hours, c.hours) << c.markup;
+}
+
+TEST(PageReading, FormOfAddress) {
+  struct Case {
+    std::string text;
+    std::string form;
+  };
+  const Case cases[] = {
+      {"Wir beraten Sie gern.", ""},
+      {"Sie finden uns hier, rufen Sie an", "Sie"},
+      {"Sie und Ihr Team, du und dich", "Sie"},
+      {"Ihnen zeigen wir, was du und dein Rad braucht", "du"},
+      {"Kommen Sie heute, DU bist dran", "Sie"},
+      {"Sie, Sie.", ""},
+      {"sie sie", ""},
+      {"DU schaffst das, sagt euch", "du"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read("<p>" + c.text + "</p>").address_form, c.form) << c.text;
+}
+
+}  // namespace
+}  // namespace welm::site

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "site/bounded_list.h"
+#include "site/link_resolution.h"
+#include "site/tag_attributes.h"
+
+namespace welm::site {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TEST(BoundedList, PushUnique) {
+  Strings list;
+  push_unique(list, "", 5);
+  EXPECT_TRUE(list.empty());
+  push_unique(list, "Start", 5);
+  push_unique(list, "START", 5);     // ASCII case only
+  push_unique(list, " Start", 5);    // white space is not trimmed
+  push_unique(list, "\xC3\xA4rger", 5);
+  push_unique(list, "\xC3\x84rger", 5);  // a non-ASCII capital is another text
+  EXPECT_EQ(list, (Strings{"Start", " Start", "\xC3\xA4rger", "\xC3\x84rger"}));
+  push_unique(list, "f\xC3\xBCnf", 5);
+  push_unique(list, "sechs", 5);
+  EXPECT_EQ(list.size(), 5u);
+  push_unique(list, "x", 3);  // already above the limit: nothing taken, nothing lost
+  EXPECT_EQ(list.size(), 5u);
+  Strings none;
+  push_unique(none, "a", 0);
+  EXPECT_TRUE(none.empty());
+  Strings images{"https://a.de/Bild.JPG"};
+  push_unique(images, "https://a.de/bild.jpg", 12);
+  EXPECT_EQ(images.size(), 1u);
+}
+
+TEST(TagAttributes, Table) {
+  struct Case {
+    std::string tag;
+    std::vector<std::pair<std::string, std::string>> present;
+    Strings absent;
+  };
+  const Case cases[] = {
+      {"<meta NAME='description' Content='Hallo'>", {{"name", "description"}, {"content", "Hallo"}}, {"NAME"}},
+      {"<img src=a.jpg alt=\"Bild\" disabled class='x'>", {{"alt", "Bild"}, {"class", "x"}}, {"src", "disabled"}},
+      {"<img src='a.jpg' SRC='b.jpg'>", {{"src", "b.jpg"}}, {}},
+      {"<img src\n =\n 'a.jpg'>", {{"src", "a.jpg"}}, {}},
+      {"<a title='a=\"b\" c=d' href=\"x'y\">", {{"title", "a=\"b\" c=d"}, {"href", "x'y"}}, {"c"}},
+      {"<img src='a?x=1&amp;y=2' alt=''>", {{"src", "a?x=1&amp;y=2"}, {"alt", ""}}, {}},
+      {"<img data-2x='a' data_y='b'>", {{"x", "a"}, {"y", "b"}}, {"data-2x"}},
+      {"<img alt='open src='x.png'>", {{"alt", "open src="}}, {}},
+      {"<img>", {}, {"img"}},
+  };
+  for (const auto& c : cases) {
+    const AttributeMap map = tag_attrs(c.tag);
+    for (const auto& [key, value] : c.present) {
+      const std::string* found = attribute(map, key);
+      ASSERT_TRUE(found) << c.tag << " " << key;
+      EXPECT_EQ(*found, value) << c.tag << " " << key;
+    }
+    for (const auto& key : c.absent) EXPECT_FALSE(attribute(map, key)) << c.tag << " " << key;
+  }
+}
+
+TEST(LinkResolution, Table) {
+  const auto base = parse_url("https://www.example.de/leistungen/bad.html?x=1#oben");
+  ASSERT_TRUE(base);
+  struct Case {
+    std::string href;
+    std::optional<std::string> resolved;
+  };
+  const Case cases[] = {
+      {"bild.jpg", "https://www.example.de/leistungen/bild.jpg"},
+      {"/bild.jpg", "https://www.example.de/bild.jpg"},
+      {"//cdn.example.com/a.css", "https://cdn.example.com/a.css"},
+      {"../a/./b.png", "https://www.example.de/a/b.png"},
+      {"?y=2", "https://www.example.de/leistungen/bad.html?y=2"},
+      {"#kontakt", "https://www.example.de/leistungen/bad.html?x=1#kontakt"},
+      {"", "https://www.example.de/leistungen/bad.html?x=1"},
+      {" \n\xC2\xA0 ", "https://www.example.de/leistungen/bad.html?x=1"},
+      {"\xC2\xA0 /a b.png\n", "https://www.example.de/a%20b.png"},
+      {"HTTP://EXAMPLE.COM:80/A", "http://example.com/A"},
+      {"example.com", "https://www.example.de/leistungen/example.com"},
+      {"/x?a=1&amp;b=2", "https://www.example.de/x?a=1&amp;b=2"},
+      {"mailto:a@b.de", std::nullopt},
+      {"tel:0621", std::nullopt},
+      {"data:image/png;base64,AAAA", std::nullopt},
+      {"javascript:void(0)", std::nullopt},
+      {"ftp://example.com/a", std::nullopt},
+      {"http://", std::nullopt},
+      {"http://exa mple.com/", std::nullopt},
+      {"https://example.com:99999/", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(resolve_link(*base, c.href), c.resolved) << c.href;
+}
+
+}  // namespace
+}  // namespace welm::site
