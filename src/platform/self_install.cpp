@@ -1,0 +1,129 @@
+#include "platform/self_install.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <vector>
+
+namespace welm {
+
+namespace {
+
+std::string cannot_install(const std::string& detail) { return "Update kann nicht installiert werden: " + detail; }
+
+std::string system_message(int error) { return std::generic_category().message(error); }
+
+// Closes a descriptor and, unless kept, removes the half-written file.
+class PendingFile {
+ public:
+  explicit PendingFile(std::string path) : path_(std::move(path)) {}
+  ~PendingFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!kept_) ::unlink(path_.c_str());
+  }
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  int& fd() { return fd_; }
+  std::string& path() { return path_; }
+  void keep() { kept_ = true; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  bool kept_ = false;
+};
+
+bool write_all(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+// Copies `from` into the open descriptor; answers errno, 0 on success.
+int copy_into(const std::filesystem::path& from, int out) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  std::vector<char> buffer(1 << 16);
+  int error = 0;
+  for (;;) {
+    const ssize_t got = ::read(in, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = errno;
+      break;
+    }
+    if (got == 0) break;
+    if (!write_all(out, buffer.data(), static_cast<size_t>(got))) {
+      error = errno;
+      break;
+    }
+  }
+  ::close(in);
+  return error;
+}
+
+}  // namespace
+
+Result<std::filesystem::path, std::string> running_executable() {
+  std::error_code error;
+  const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || path.empty()) return fail(cannot_install("Programmdatei nicht gefunden"));
+  return path;
+}
+
+Result<std::filesystem::path, std::string> replaceable_file(const std::filesystem::path& target) {
+  std::error_code error;
+  const auto file = std::filesystem::canonical(target, error);
+  if (error) return fail(cannot_install(target.string() + " nicht gefunden"));
+  if (!std::filesystem::is_regular_file(file, error)) return fail(cannot_install(file.string() + " ist keine Programmdatei"));
+  // Renaming needs the folder, and a file the user may not write is not the user's to replace.
+  if (::access(file.c_str(), W_OK) != 0 || ::access(file.parent_path().c_str(), W_OK | X_OK) != 0) {
+    return fail(cannot_install("keine Schreibrechte für " + file.string()));
+  }
+  return file;
+}
+
+Result<std::filesystem::path, std::string> replace_executable(const std::filesystem::path& target,
+                                                             const std::filesystem::path& replacement) {
+  auto file = replaceable_file(target);
+  if (!file) return file;
+  const auto folder = file->parent_path();
+
+  PendingFile pending((folder / ("." + file->filename().string() + ".update-XXXXXX")).string());
+  pending.fd() = ::mkostemp(pending.path().data(), O_CLOEXEC);
+  if (pending.fd() < 0) {
+    pending.keep();  // nothing was created
+    return fail(cannot_install(system_message(errno)));
+  }
+  if (const int error = copy_into(replacement, pending.fd()); error != 0) {
+    return fail(cannot_install(system_message(error)));
+  }
+  if (::fchmod(pending.fd(), 0755) != 0 || ::fsync(pending.fd()) != 0) {
+    return fail(cannot_install(system_message(errno)));
+  }
+  const int fd = pending.fd();
+  pending.fd() = -1;
+  if (::close(fd) != 0) return fail(cannot_install(system_message(errno)));
+  if (::rename(pending.path().c_str(), file->c_str()) != 0) return fail(cannot_install(system_message(errno)));
+  pending.keep();
+
+  // Make the rename itself durable; the new file is in place either way.
+  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return file;
+}
+
+}  // namespace welm
