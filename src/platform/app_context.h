@@ -21,8 +21,6 @@ struct AppContext {
   std::string description = "Lokale Betriebe ohne gute Website finden und als Kunden gewinnen";
   WindowConfig window;
   std::string content_security_policy;  // sent with every HTML answer
-  std::string release_feed_path = "/latest.json";
-  std::string update_public_key = WELM_UPDATE_PUBKEY;
 };
 
 // The policy's six directives. The page's scripts come only from the own

@@ -2,9 +2,14 @@
 
 #include <cstdlib>
 
+#include <mutex>
+#include <optional>
+
+#include "lib/run_time.h"
 #include "platform/link_opener.h"
 #include "platform/main_queue.h"
 #include "platform/restart.h"
+#include "platform/updater.h"
 
 namespace welm {
 
@@ -22,7 +27,21 @@ void answer(const std::shared_ptr<PageReply>& reply, const Result<bool, std::str
 
 }  // namespace
 
-struct ShellOperations::Updates {};
+// The offer the page last saw; `downloadAndInstall` installs exactly that one.
+struct ShellOperations::Updates {
+  std::mutex mutex;
+  std::optional<UpdateOffer> offer;
+  std::shared_ptr<const HttpClient> download_client;
+};
+
+namespace {
+
+// Answers on the main loop: replies go back to the page only from there.
+void reply_later(std::shared_ptr<PageReply> reply, bool ok, std::string json_text) {
+  post_to_main([reply = std::move(reply), ok, json_text = std::move(json_text)] { reply->send(ok, json_text); });
+}
+
+}  // namespace
 
 ShellOperations::ShellOperations(const AppContext& context, WebKitWebView* view)
     : context_(context), view_(view), updates_(std::make_unique<Updates>()) {}
@@ -50,9 +69,53 @@ void ShellOperations::run(const std::string& operation, const json& message, std
     auto started = spawn_replacement();
     answer(reply, started);
     if (started) post_to_main([] { std::_Exit(0); });
+  } else if (operation == "updater.check") {
+    check_update(std::move(reply));
+  } else if (operation == "updater.downloadAndInstall") {
+    const auto channel = message.find("channel");
+    if (channel == message.end() || !channel->is_string()) return reply->send(false, json("Kanal fehlt").dump());
+    download_and_install_update(channel->get<std::string>(), std::move(reply));
   } else {
-    reply->send(false, json("Updater nicht verfügbar").dump());
+    reply->send(false, json(operation + " not allowed").dump());
   }
+}
+
+void ShellOperations::check_update(std::shared_ptr<PageReply> reply) {
+  if (!state_) return reply->send(false, json("Update-Server nicht erreichbar").dump());
+  const std::string feed = state_->origins.release + std::string(kReleaseFeedPath);
+  spawn_task([state = state_, updates = updates_.get(), feed, version = context_.version, reply]() mutable {
+    auto checked = check_for_update(*state->api_client, feed, version, std::string(update_platform_key()));
+    if (!checked) return reply_later(std::move(reply), false, json(checked.error()).dump());
+    std::lock_guard lock(updates->mutex);
+    updates->offer = *checked;
+    if (!*checked) return reply_later(std::move(reply), true, "null");
+    json answer = (*checked)->to_json();
+    answer["currentVersion"] = version;
+    reply_later(std::move(reply), true, answer.dump());
+  });
+}
+
+void ShellOperations::download_and_install_update(const std::string& channel, std::shared_ptr<PageReply> reply) {
+  std::optional<UpdateOffer> offer;
+  {
+    std::lock_guard lock(updates_->mutex);
+    offer = updates_->offer;
+    if (offer && !updates_->download_client) {
+      auto client = HttpClient::build(update_client_settings());
+      if (client) updates_->download_client = *client;
+    }
+  }
+  if (!offer || !updates_->download_client) return reply->send(false, json("Kein Update verfügbar").dump());
+  g_object_ref(view_);
+  spawn_task([view = view_, client = updates_->download_client, offer = *offer, channel, reply]() mutable {
+    auto installed = download_and_install(*client, offer, compiled_update_public_key(), recorded_executable(), [&](const ProgressEvent& event) {
+      post_to_main([view, channel, payload = event.to_json().dump()] {
+        deliver_event(view, channel, payload);
+      });
+    });
+    reply_later(std::move(reply), installed.ok(), installed ? "null" : json(installed.error()).dump());
+    post_to_main([view] { g_object_unref(view); });
+  });
 }
 
 }  // namespace welm

@@ -23,6 +23,8 @@ class ShellOperations {
 
  private:
   struct Updates;
+  void check_update(std::shared_ptr<PageReply> reply);
+  void download_and_install_update(const std::string& channel, std::shared_ptr<PageReply> reply);
   const AppContext& context_;
   WebKitWebView* view_;
   std::shared_ptr<const AppState> state_;

@@ -1,5 +1,6 @@
 #include "platform/web_window.h"
 
+#include <filesystem>
 #include <string>
 
 #include "commands/dispatcher.h"
@@ -8,6 +9,7 @@
 #include "platform/bridge_script.h"
 #include "platform/link_opener.h"
 #include "platform/page_channel.h"
+#include "platform/restart.h"
 #include "platform/shell_operations.h"
 
 namespace welm {
@@ -23,6 +25,17 @@ void add_top_frame_script(WebKitUserContentManager* manager, std::string_view so
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, own_pages, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
+}
+
+// The installed icon from the desktop's theme, else the one rendered beside a
+// built executable; without either the window simply has no icon of its own.
+void set_window_icon(GtkWindow* window, const std::string& icon_name, const std::string& executable) {
+  if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), icon_name.c_str())) {
+    gtk_window_set_icon_name(window, icon_name.c_str());
+    return;
+  }
+  const std::string beside = std::filesystem::path(executable).parent_path() / "icons" / "128x128.png";
+  if (!gtk_window_set_icon_from_file(window, beside.c_str(), nullptr)) gtk_window_set_icon(window, nullptr);
 }
 
 void reply_error(const std::shared_ptr<PageReply>& reply, const std::string& text) {
@@ -73,6 +86,7 @@ WebWindow::WebWindow(const AppContext& context, bool automation) : context_(cont
   limits.min_height = context.window.min_height;
   gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &limits, GDK_HINT_MIN_SIZE);
   gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+  set_window_icon(GTK_WINDOW(window_), context.identifier, recorded_executable());
   // The same colour behind the view, so nothing lighter flashes before the page paints.
   GtkCssProvider* css = gtk_css_provider_new();
   gtk_css_provider_load_from_data(css, "window { background-color: #001919; }", -1, nullptr);
