@@ -213,8 +213,6 @@ std::string_view update_platform_key() {
 #endif
 }
 
-std::string_view compiled_update_public_key() { return WELM_UPDATE_PUBKEY; }
-
 HttpClientSettings update_client_settings() {
   HttpClientSettings settings = api_client_settings();
   settings.total_timeout = std::chrono::minutes(30);

@@ -30,6 +30,14 @@ class ShellTest(unittest.TestCase):
             "document.head.appendChild(s); setTimeout(() => done(window.__inlineRan), 200);")
         self.assertFalse(ran)
 
+    def test_page_is_served_with_the_policy(self):
+        policy = self.window.async_script(
+            "const done = arguments[0];"
+            "fetch('/index.html').then((r) => done(r.headers.get('content-security-policy')), (e) => done(String(e)));")
+        for directive in ("default-src 'self'", "script-src 'self'", "style-src 'self' 'unsafe-inline'",
+                          "img-src 'self' data:", "font-src 'self'", "connect-src 'self' ipc:"):
+            self.assertIn(directive, policy)
+
     def test_module_from_the_own_origin_runs(self):
         loaded = self.window.async_script(
             "const done = arguments[0]; import('/app.js').then(() => done(true), (e) => done(String(e)));")
