@@ -16,7 +16,9 @@ class WorkerPool {
   void spawn(std::function<void()> task) {
     std::lock_guard lock(mutex_);
     queue_.push_back(std::move(task));
-    if (idle_ == 0) {
+    // A woken worker counts as idle until it has taken its task, so compare
+    // with the queue: every queued task needs a worker of its own.
+    if (queue_.size() > idle_) {
       std::thread([this] { work(); }).detach();
     } else {
       wake_.notify_one();
