@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace welm {
@@ -14,14 +15,22 @@ namespace {
 class WorkerPool {
  public:
   void spawn(std::function<void()> task) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     queue_.push_back(std::move(task));
     // A woken worker counts as idle until it has taken its task, so compare
     // with the queue: every queued task needs a worker of its own.
-    if (queue_.size() > idle_) {
-      std::thread([this] { work(); }).detach();
-    } else {
+    if (queue_.size() <= idle_) {
       wake_.notify_one();
+      return;
+    }
+    try {
+      std::thread([this] { work(); }).detach();
+    } catch (const std::system_error&) {
+      // No thread to be had: the caller runs the task itself, so it still answers.
+      auto own = std::move(queue_.back());
+      queue_.pop_back();
+      lock.unlock();
+      own();
     }
   }
 

@@ -83,8 +83,8 @@ Result<std::monostate, std::string> save_state(const fs::path& data_dir, const j
   // file is the old document or the new one, never a part of either.
   if (auto error = write_whole_file(temporary, text, file_mode)) return fail(save_failed(*error));
   if (is_present(data_file)) {
-    // A failed copy only costs the backup; the save goes on.
-    if (auto old = read_whole_file(data_file)) (void)write_whole_file(backup_file_path(data_dir), *old, file_mode);
+    // A failed copy leaves the backup as it was; the save goes on.
+    if (auto old = read_whole_file(data_file)) (void)replace_whole_file(backup_file_path(data_dir), *old, file_mode);
   }
   if (std::rename(temporary.c_str(), data_file.c_str()) != 0) return fail(save_failed(OsError{errno}));
   sync_folder(data_dir);

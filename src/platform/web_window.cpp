@@ -135,9 +135,14 @@ gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* message, Web
     reply_error(reply, "Ungültige Nachricht");
     return TRUE;
   }
-  const std::string kind = body.value("kind", "");
+  // Fields of the wrong type read as empty: a bad message is refused, never fatal.
+  const auto text_field = [&body](const char* key) {
+    const auto it = body.find(key);
+    return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  const std::string kind = text_field("kind");
   if (kind == "invoke") {
-    const std::string name = body.value("cmd", "");
+    const std::string name = text_field("cmd");
     json args = body.contains("args") ? body["args"] : json::object();
     if (!self->state_) {
       reply_error(reply, "state not managed for field `state` on command `" + name + "`");
@@ -148,7 +153,7 @@ gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* message, Web
       responder->answer(false, json(command_not_found_text(name)).dump());
     }
   } else if (kind == "shell") {
-    const std::string operation = body.value("op", "");
+    const std::string operation = text_field("op");
     if (!admit_shell_operation(self->context_.window.label, page_uri, operation)) {
       reply_error(reply, operation + " not allowed");
     } else {

@@ -57,6 +57,7 @@ const StoredFile stored_files[] = {
     {"encoded surrogate", "{\"a\":\"\xED\xA0\x80\"}", false},
     {"Latin-1 umlaut", "{\"a\":\"f\xFCr\"}", false},
     {"trailing text", "{\"b\":1} x", false},
+    {"NUL and text after the object", std::string("{\"b\":1}\0 x", 10), false},
     {"two values", "{}{}", false},
     {"form feed around", "\f{}", false},
     {"comment", "/* c */{}", false},
