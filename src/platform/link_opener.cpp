@@ -27,35 +27,55 @@ Result<bool, std::string> open_url(const std::string& url) {
   return launch(url);
 }
 
-Result<bool, std::string> reveal_item_in_dir(const std::string& path) {
+namespace {
+
+struct Reveal {
+  std::string folder_uri;
+  std::function<void(Result<bool, std::string>)> done;
+};
+
+void open_folder_instead(Reveal* reveal) {
+  reveal->done(launch(reveal->folder_uri));
+  delete reveal;
+}
+
+}  // namespace
+
+void reveal_item_in_dir(const std::string& path, std::function<void(Result<bool, std::string>)> done) {
   namespace fs = std::filesystem;
   const fs::path item(path);
-  if (!item.is_absolute()) return fail(std::string("Pfad muss absolut sein"));
+  if (!item.is_absolute()) return done(fail(std::string("Pfad muss absolut sein")));
   gchar* uri = g_filename_to_uri(item.c_str(), nullptr, nullptr);
-  if (!uri) return fail(std::string("Ungültiger Pfad"));
-  const std::string item_uri = uri;
-  g_free(uri);
+  gchar* folder = g_filename_to_uri(item.parent_path().c_str(), nullptr, nullptr);
+  if (!uri || !folder) {
+    g_free(uri);
+    g_free(folder);
+    return done(fail(std::string("Ungültiger Pfad")));
+  }
+  auto* reveal = new Reveal{folder, std::move(done)};
+  g_free(folder);
 
   // The desktop's file-manager interface selects the file in its folder.
-  GError* error = nullptr;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (bus) {
-    const gchar* uris[] = {item_uri.c_str(), nullptr};
-    GVariant* result = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-        "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, &error);
-    g_object_unref(bus);
-    if (result) {
-      g_variant_unref(result);
-      return true;
-    }
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!bus) {
+    g_free(uri);
+    return open_folder_instead(reveal);
   }
-  g_clear_error(&error);
-  gchar* folder = g_filename_to_uri(item.parent_path().c_str(), nullptr, nullptr);
-  if (!folder) return fail(std::string("Ungültiger Pfad"));
-  auto opened = launch(folder);
-  g_free(folder);
-  return opened;
+  const gchar* uris[] = {uri, nullptr};
+  g_dbus_connection_call(
+      bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
+      "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 3000, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* pending = static_cast<Reveal*>(data);
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+        if (!reply) return open_folder_instead(pending);
+        g_variant_unref(reply);
+        pending->done(true);
+        delete pending;
+      },
+      reveal);
+  g_free(uri);
+  g_object_unref(bus);
 }
 
 }  // namespace welm

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include <mutex>
+#include <vector>
 #include <optional>
 
 #include "lib/run_time.h"
@@ -25,6 +26,21 @@ void answer(const std::shared_ptr<PageReply>& reply, const Result<bool, std::str
   }
 }
 
+// Answers on the main loop: replies go back to the page only from there.
+void reply_later(std::shared_ptr<PageReply> reply, bool ok, std::string json_text) {
+  post_to_main([reply = std::move(reply), ok, json_text = std::move(json_text)] { reply->send(ok, json_text); });
+}
+
+// Reveals the paths one after another and answers once, with the first failure.
+void reveal_all(std::vector<std::string> items, size_t next, std::shared_ptr<PageReply> reply) {
+  if (next == items.size()) return reply->send(true, "null");
+  const std::string item = items[next];
+  reveal_item_in_dir(item, [items = std::move(items), next, reply](Result<bool, std::string> shown) mutable {
+    if (!shown) return answer(reply, shown);
+    reveal_all(std::move(items), next + 1, std::move(reply));
+  });
+}
+
 }  // namespace
 
 // The offer the page last saw; `downloadAndInstall` installs exactly that one.
@@ -33,15 +49,6 @@ struct ShellOperations::Updates {
   std::optional<UpdateOffer> offer;
   std::shared_ptr<const HttpClient> download_client;
 };
-
-namespace {
-
-// Answers on the main loop: replies go back to the page only from there.
-void reply_later(std::shared_ptr<PageReply> reply, bool ok, std::string json_text) {
-  post_to_main([reply = std::move(reply), ok, json_text = std::move(json_text)] { reply->send(ok, json_text); });
-}
-
-}  // namespace
 
 ShellOperations::ShellOperations(const AppContext& context, WebKitWebView* view)
     : context_(context), view_(view), updates_(std::make_unique<Updates>()) {}
@@ -59,12 +66,13 @@ void ShellOperations::run(const std::string& operation, const json& message, std
     if (paths == message.end() || !paths->is_array() || paths->empty()) {
       return reply->send(false, json("Pfad fehlt").dump());
     }
+    // The page sends one path as a list of one; each is shown in turn.
+    std::vector<std::string> items;
     for (const auto& path : *paths) {
       if (!path.is_string()) return reply->send(false, json("Pfad fehlt").dump());
-      auto shown = reveal_item_in_dir(path.get<std::string>());
-      if (!shown) return answer(reply, shown);
+      items.push_back(path.get<std::string>());
     }
-    reply->send(true, "null");
+    reveal_all(std::move(items), 0, std::move(reply));
   } else if (operation == "process.relaunch") {
     auto started = spawn_replacement();
     answer(reply, started);

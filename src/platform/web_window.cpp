@@ -45,7 +45,9 @@ void reply_error(const std::shared_ptr<PageReply>& reply, const std::string& tex
 }  // namespace
 
 WebWindow::WebWindow(const AppContext& context, bool automation) : context_(context) {
-  WebKitWebContext* web_context = webkit_web_context_new();
+  // Ephemeral: the page keeps nothing of its own (the user's data live in the
+  // data file), and no browser files appear beside it.
+  WebKitWebContext* web_context = webkit_web_context_new_ephemeral();
   register_asset_scheme(web_context, context.content_security_policy);
   if (automation) {
     webkit_web_context_set_automation_allowed(web_context, TRUE);

@@ -3,10 +3,13 @@
 Each FakeServer listens on 127.0.0.1 on a free port in a thread of its own, answers from a table of
 routes and records every request, so a test can check what the program sent."""
 import json
+import sys
 import threading
 import urllib.parse
 from dataclasses import dataclass, field
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+from welm_driver import free_port
 
 
 @dataclass
@@ -37,6 +40,15 @@ def json_reply(value, status=200):
 
 def html_reply(markup, status=200):
     return Reply(status, markup, "text/html; charset=utf-8")
+
+
+class _QuietServer(ThreadingHTTPServer):
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        # A client that hangs up early (an audit that has read enough) is no fault of the test.
+        if not isinstance(sys.exc_info()[1], (ConnectionResetError, BrokenPipeError)):
+            super().handle_error(request, client_address)
 
 
 class FakeServer:
@@ -78,8 +90,7 @@ class FakeServer:
             def log_message(self, *args):
                 pass
 
-        self._httpd = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self._httpd.daemon_threads = True
+        self._httpd = _QuietServer(("127.0.0.1", 0), Handler)
         self.origin = f"http://127.0.0.1:{self._httpd.server_address[1]}"
         self._thread = threading.Thread(target=self._httpd.serve_forever, daemon=True)
         self._thread.start()
@@ -98,7 +109,6 @@ class FakeServer:
 
 def closed_origin():
     """An origin on which nothing listens: connections to it are refused at once."""
-    from welm_driver import free_port
     return f"http://127.0.0.1:{free_port()}"
 
 

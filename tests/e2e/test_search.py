@@ -85,10 +85,13 @@ class SearchTest(unittest.TestCase):
         cls.second = FakeServer()
         cls.window = WelmWindow(env={"WELM_PHOTON_ORIGIN": cls.photon.origin,
                                      "WELM_OVERPASS_ORIGINS": f"{cls.first.origin} {cls.second.origin}"})
+        cls.refused = WelmWindow(env={"WELM_PHOTON_ORIGIN": cls.photon.origin,
+                                      "WELM_OVERPASS_ORIGINS": f"{cls.first.origin} {closed_origin()}"})
 
     @classmethod
     def tearDownClass(cls):
         cls.window.close()
+        cls.refused.close()
         for server in (cls.photon, cls.first, cls.second):
             server.close()
 
@@ -103,9 +106,9 @@ class SearchTest(unittest.TestCase):
         self.first.routes["/api/interpreter"] = Reply(504, "<html>Gateway Timeout</html>")
         self.second.routes["/api/interpreter"] = json_reply(overpass_elements(*ELEMENTS))
 
-        self.assertEqual(self.search(), {"ok": EXPECTED_RESULT})
-        answer_text = json.dumps(self.search()["ok"])
-        self.assertEqual(answer_text, json.dumps(EXPECTED_RESULT), "keys in the record order")
+        answer = self.search()
+        self.assertEqual(answer, {"ok": EXPECTED_RESULT})
+        self.assertEqual(json.dumps(answer["ok"]), json.dumps(EXPECTED_RESULT), "keys in the record order")
 
         lookup = self.photon.requests_to("/api/")[0]
         self.assertEqual(lookup.method, "GET")
@@ -123,28 +126,18 @@ class SearchTest(unittest.TestCase):
         self.assertEqual(self.second.requests, [])
 
     def test_failures_of_both_servers_and_of_the_lookup(self):
-        refused = None  # no route on a closed port: the connection is refused
+        # `refused`: the window whose fallback is a closed port, so its connection is refused.
         cases = [
-            ("504 then 429", Reply(504), Reply(429), "Zu viele Anfragen – warte eine Minute."),
-            ("503 then refused", Reply(503), refused, "Datenserver antwortet mit Fehler 503."),
-            ("HTML then refused", html_reply("<html>Wartung</html>"), refused,
+            ("504 then 429", self.window, Reply(504), Reply(429), "Zu viele Anfragen – warte eine Minute."),
+            ("503 then refused", self.refused, Reply(503), None, "Datenserver antwortet mit Fehler 503."),
+            ("HTML then refused", self.refused, html_reply("<html>Wartung</html>"), None,
              "Datenserver hat ungültig geantwortet."),
         ]
-        for name, first, second, expected in cases:
+        for name, window, first, second, expected in cases:
             with self.subTest(name):
                 self.first.routes["/api/interpreter"] = first
-                if second is refused:
-                    # A fresh window is the only way to point the fallback at a closed port.
-                    window = WelmWindow(env={"WELM_PHOTON_ORIGIN": self.photon.origin,
-                                             "WELM_OVERPASS_ORIGINS": f"{self.first.origin} {closed_origin()}"})
-                    try:
-                        answer = window.invoke("search", {"place": "33602 Bielefeld", "radius": 2000,
-                                                          "cats": ["handwerk"]})
-                    finally:
-                        window.close()
-                else:
-                    self.second.routes["/api/interpreter"] = second
-                    answer = self.search()
+                self.second.routes["/api/interpreter"] = second
+                answer = window.invoke("search", {"place": "33602 Bielefeld", "radius": 2000, "cats": ["handwerk"]})
                 self.assertEqual(answer, {"err": expected})
         with self.subTest("place not found"):
             self.assertEqual(self.search("Xyzdorf"),

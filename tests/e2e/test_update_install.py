@@ -1,5 +1,5 @@
 """The update dialog in the real window: a newer release is downloaded, verified,
-installed over the program file and started; a bad signature installs nothing.
+installed over the program file and started (refusals: test_update.py).
 
 Uses a build of the program that trusts a key made for the tests, and a small
 stand-in program as the new release (see tests/CMakeLists.txt)."""
@@ -57,7 +57,9 @@ def sign(path, key):
         return f.read()
 
 
-@unittest.skipUnless(TEST_PROGRAM and TEST_KEY and FAKE_RELEASE, "update test program not built")
+@unittest.skipUnless(TEST_PROGRAM and TEST_KEY and FAKE_RELEASE
+                     and all(os.path.exists(p) for p in (TEST_PROGRAM, TEST_KEY, FAKE_RELEASE)),
+                     "update test program not built")
 class UpdateInstallTest(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="welm-update-")
@@ -109,19 +111,6 @@ class UpdateInstallTest(unittest.TestCase):
         with open(self.program, "rb") as f:
             self.assertEqual(f.read(), self.package_bytes)
         self.assertTrue(os.access(self.program, os.X_OK))
-
-    def test_bad_signature_installs_nothing(self):
-        other = tempfile.mkdtemp(prefix="welm-otherkey-")
-        subprocess.run(["minisign", "-G", "-W", "-p", os.path.join(other, "k.pub"), "-s", os.path.join(other, "k.key")],
-                       check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.start(sign(self.package, os.path.join(other, "k.key")))
-        self.window.wait_until("return document.getElementById('update-status').className.includes('error')")
-        status = self.window.script("return document.getElementById('update-status').textContent")
-        self.assertTrue(status.startswith("Update fehlgeschlagen: "), status)
-        self.assertFalse(self.window.script("return document.getElementById('update-go').disabled"))
-        with open(self.program, "rb") as f:
-            self.assertEqual(f.read(), self.old_bytes)
-        self.assertFalse(os.path.exists(self.mark))
 
 
 if __name__ == "__main__":

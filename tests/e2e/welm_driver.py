@@ -1,6 +1,8 @@
 """Drives the real Welm window through WebKitWebDriver (W3C WebDriver over HTTP)."""
+import atexit
 import json
 import os
+import shutil
 import socket
 import subprocess
 import tempfile
@@ -10,6 +12,14 @@ import urllib.request
 
 PROGRAM = os.environ.get("WELM_PROGRAM", "build/welm")
 DRIVER = os.environ.get("WELM_WEBDRIVER", "WebKitWebDriver")
+
+
+def scratch_dir(prefix):
+    """A temporary folder, removed when the test run ends (kept when WELM_E2E_KEEP is set, for a look)."""
+    path = tempfile.mkdtemp(prefix=prefix)
+    if not os.environ.get("WELM_E2E_KEEP"):
+        atexit.register(shutil.rmtree, path, True)
+    return path
 
 
 def free_port():
@@ -26,7 +36,7 @@ class WelmWindow:
     """One running program with its window, in a private home folder."""
 
     def __init__(self, env=None, home=None):
-        self.home = home or tempfile.mkdtemp(prefix="welm-home-")
+        self.home = home or scratch_dir("welm-home-")
         self.port = free_port()
         environment = dict(os.environ)
         environment.update({"HOME": self.home, "XDG_DATA_HOME": os.path.join(self.home, ".local/share"),
@@ -37,13 +47,22 @@ class WelmWindow:
         for name in ("WELM_OVERPASS_ORIGINS", "WELM_PHOTON_ORIGIN", "WELM_RELEASE_ORIGIN"):
             environment[name] = nowhere
         environment.update(env or {})
-        self.driver = subprocess.Popen([DRIVER, f"--port={self.port}", "--host=127.0.0.1"], env=environment,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self._wait_for_driver()
-        caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
-            "binary": os.path.abspath(PROGRAM), "args": ["--automation"]}}}}
-        self.session = self._request("POST", "/session", caps)["sessionId"]
-        self.wait_until("return document.readyState === 'complete' && !!window.__SHELL__")
+        # The driver's and the program's output, for a look after a failure.
+        self.log_path = os.path.join(scratch_dir("welm-log-"), "webdriver.log")
+        with open(self.log_path, "wb") as log:
+            self.driver = subprocess.Popen([DRIVER, f"--port={self.port}", "--host=127.0.0.1"], env=environment,
+                                           stdout=log, stderr=subprocess.STDOUT)
+        self.session = None
+        try:
+            self._wait_for_driver()
+            caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
+                "binary": os.path.abspath(PROGRAM), "args": ["--automation"]}}}}
+            self.session = self._request("POST", "/session", caps)["sessionId"]
+            self.wait_until("return document.readyState === 'complete' && !!window.__SHELL__")
+        except BaseException:
+            # A window that never came up must not leave its driver running.
+            self.close()
+            raise
 
     def _wait_for_driver(self):
         # Poll the port: the driver is ready once it accepts connections.
@@ -92,7 +111,7 @@ class WelmWindow:
             except WebDriverError:
                 pass
             if time.monotonic() > deadline:
-                raise WebDriverError(f"timed out waiting for: {condition}")
+                raise WebDriverError(f"timed out waiting for: {condition} (driver log: {self.log_path})")
             time.sleep(0.05)
 
     @property
@@ -128,10 +147,11 @@ class WelmWindow:
             f.write(base64.b64decode(png))
 
     def close(self):
-        try:
-            self._request("DELETE", f"/session/{self.session}")
-        except Exception:
-            pass
+        if self.session is not None:
+            try:
+                self._request("DELETE", f"/session/{self.session}")
+            except Exception:
+                pass
         self.driver.terminate()
         try:
             self.driver.wait(timeout=10)
