@@ -73,10 +73,11 @@ void command_audit_sites(const Call& call) {
   // its own slot. This task's thread is one of the workers.
   const size_t workers = std::min(kAuditsInFlight, urls->size());
   std::vector<std::thread> helpers;
+  helpers.reserve(workers);  // so only the thread's own start can fail below
   for (size_t i = 1; i < workers; ++i) {
     try {
       helpers.emplace_back([&run] { run.work(); });
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
       break;  // fewer slots, same outcome
     }
   }

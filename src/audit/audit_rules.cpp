@@ -6,7 +6,8 @@
 #include <optional>
 
 #include "audit/page_patterns.h"
-#include "audit/unicode_text.h"
+#include "lib/host_names.h"
+#include "lib/unicode_text.h"
 #include "lib/url.h"
 
 namespace welm {
@@ -48,18 +49,14 @@ constexpr uint8_t kMaxScore = 95;
 
 SiteVerdict single(uint8_t score, std::string reason) { return {score, {std::move(reason)}}; }
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
 template <size_t N>
 bool contains_any(std::string_view text, const std::array<std::string_view, N>& words) {
-  return std::any_of(words.begin(), words.end(), [&](std::string_view word) { return contains(text, word); });
+  return std::any_of(words.begin(), words.end(), [&](std::string_view word) { return text.find(word) != std::string_view::npos; });
 }
 
 bool is_social_host(std::string_view host) {
-  return std::any_of(kSocialDomains.begin(), kSocialDomains.end(), [&](std::string_view domain) {
-    if (host == domain) return true;
-    return host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
-  });
+  return std::any_of(kSocialDomains.begin(), kSocialDomains.end(),
+                     [&](std::string_view domain) { return domain_matches(host, domain); });
 }
 
 // Whole text as a number, ASCII digits only (a page's other digits do not count).
@@ -82,7 +79,8 @@ std::optional<std::string_view> builder_of(const std::string& generator, std::st
                                            const std::string& lower) {
   for (const Builder& builder : kBuilders) {
     const std::string marker_dot = std::string(builder.marker) + ".";
-    if (contains(generator, builder.marker) || contains(host, builder.marker) || contains(lower, marker_dot)) {
+    if (generator.find(builder.marker) != std::string::npos || host.find(builder.marker) != std::string_view::npos ||
+        lower.find(marker_dot) != std::string::npos) {
       return builder.name;
     }
   }
@@ -136,10 +134,8 @@ std::vector<WeightedReason> weighted_reasons(const FetchedPage& page, const std:
 
 std::string audit_host_of(std::string_view final_url) {
   const auto url = parse_url(final_url);
-  std::string host = url ? url->host_name() : "";
-  std::string_view rest = host;
-  while (rest.starts_with("www.")) rest.remove_prefix(4);
-  return std::string(rest);
+  const std::string host = url ? url->host_name() : "";
+  return std::string(strip_www(host));
 }
 
 std::string seconds_with_comma(double seconds) {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "audit/unicode_text.h"
+#include "lib/unicode_text.h"
 #include "lib/url.h"
 
 namespace welm {

@@ -10,12 +10,18 @@ using nlohmann::ordered_json;
 
 namespace {
 
-// Describes a JSON value the way a type-mismatch message names it.
-std::string describe(const json& value) {
+std::string invalid_type(const json& value, const std::string& expected) {
+  return "invalid type: " + describe_json_value(value) + ", expected " + expected;
+}
+
+}  // namespace
+
+std::string describe_json_value(const json& value) {
   switch (value.type()) {
     case json::value_t::null: return "null";
     case json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-    case json::value_t::string: return "string " + value.dump();
+    // Replacing broken bytes: describing a value must never throw.
+    case json::value_t::string: return "string " + value.dump(-1, ' ', false, json::error_handler_t::replace);
     case json::value_t::number_integer:
     case json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
     case json::value_t::number_float: return "floating point `" + value.dump() + "`";
@@ -24,12 +30,6 @@ std::string describe(const json& value) {
     default: return "value";
   }
 }
-
-std::string invalid_type(const json& value, const std::string& expected) {
-  return "invalid type: " + describe(value) + ", expected " + expected;
-}
-
-}  // namespace
 
 std::string invalid_args_text(const std::string& key, const std::string& command, const std::string& detail) {
   return "invalid args `" + key + "` for command `" + command + "`: " + detail;

@@ -63,6 +63,10 @@ class Call {
   std::shared_ptr<std::atomic<bool>> answered_;
 };
 
+// A JSON value named the way the shell's type-mismatch messages name it:
+// null, boolean `true`, string "x", integer `3`, floating point `1.5`, sequence, map.
+std::string describe_json_value(const nlohmann::json& value);
+
 // "invalid args `{key}` for command `{command}`: {detail}"
 std::string invalid_args_text(const std::string& key, const std::string& command, const std::string& detail);
 

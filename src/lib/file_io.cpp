@@ -37,18 +37,6 @@ class FileDescriptor {
   int fd_;
 };
 
-std::optional<OsError> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return last_error();
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return std::nullopt;
-}
-
 // Writes, flushes to the disk and closes an open file.
 std::optional<OsError> finish_file(FileDescriptor& file, std::string_view bytes) {
   if (auto error = write_all(file.get(), bytes)) return error;
@@ -66,13 +54,29 @@ std::string random_suffix() {
 
 }  // namespace
 
+std::optional<OsError> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return std::nullopt;
+}
+
 std::string OsError::message() const {
   return std::error_code(code, std::system_category()).message() + " (os error " + std::to_string(code) + ")";
 }
 
 Result<std::string, OsError> read_whole_file(const std::filesystem::path& file) {
-  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  // Not waiting on a pipe or reading a device forever: only a plain file is read.
+  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd.valid()) return fail(last_error());
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return fail(last_error());
+  if (!S_ISREG(info.st_mode)) return fail(OsError{EINVAL});
   std::string text;
   char buffer[64 * 1024];
   for (;;) {
@@ -101,8 +105,13 @@ std::optional<OsError> replace_whole_file(const std::filesystem::path& file, std
   int fd = -1;
   // A name of our own beside the target: never someone else's file.
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    std::string name = ".";
+    name += file.filename().string();
+    name += '.';
+    name += random_suffix();
+    name += ".tmp";
     temporary = file;
-    temporary.replace_filename("." + file.filename().string() + "." + random_suffix() + ".tmp");
+    temporary.replace_filename(name);
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0 && errno != EEXIST) return last_error();
   }

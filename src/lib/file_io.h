@@ -20,6 +20,10 @@ struct OsError {
 
 Result<std::string, OsError> read_whole_file(const std::filesystem::path& file);
 
+// Writes all of `bytes` to an open descriptor, going on after short writes
+// and interruptions.
+std::optional<OsError> write_all(int fd, std::string_view bytes);
+
 // Creates the file or cuts it to nothing, writes `bytes`, and flushes them to
 // the disk before returning. The file gets `mode`, also when it existed.
 std::optional<OsError> write_whole_file(const std::filesystem::path& file, std::string_view bytes, mode_t mode);

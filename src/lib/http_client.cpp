@@ -2,19 +2,14 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <mutex>
+
+#include "lib/ascii_text.h"
 
 namespace welm {
 
 namespace {
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 
 std::string trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -121,7 +116,7 @@ struct Transfer {
     if (!text.empty()) {
       const auto colon = text.find(':');
       if (colon != std::string::npos) {
-        self->pending.headers.emplace_back(lower(text.substr(0, colon)), trim(std::string_view(text).substr(colon + 1)));
+        self->pending.headers.emplace_back(to_lower_ascii(text.substr(0, colon)), trim(std::string_view(text).substr(colon + 1)));
       }
       return length;
     }
@@ -217,7 +212,7 @@ Result<Exchange, TransportError> HttpClient::send(const HttpRequest& request, co
   curl_slist* headers = nullptr;
   bool has_accept = false;
   for (const auto& [name, value] : request.headers) {
-    if (lower(name) == "accept") has_accept = true;
+    if (to_lower_ascii(name) == "accept") has_accept = true;
     headers = curl_slist_append(headers, (name + ": " + value).c_str());
   }
   if (!has_accept) headers = curl_slist_append(headers, "accept: */*");

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <memory>
 
+#include "lib/ascii_text.h"
+
 namespace welm {
 
 namespace {
@@ -23,21 +25,6 @@ bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_hex(int c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 int hex_value(int c) { return is_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
-char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = to_lower(c);
-  return out;
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (to_lower(a[i]) != to_lower(b[i])) return false;
-  }
-  return true;
-}
 
 enum class EncodeSet { c0_control, fragment, query, special_query, path, userinfo };
 
@@ -338,10 +325,10 @@ std::optional<std::string> domain_to_ascii(const std::string& domain) {
   for (char c : domain) plain = plain && static_cast<unsigned char>(c) < 0x80;
   if (plain) {
     for (std::string_view label : split(domain, '.')) {
-      plain = plain && !equals_ignoring_case(label.substr(0, 4), "xn--");
+      plain = plain && !equals_ignoring_ascii_case(label.substr(0, 4), "xn--");
     }
   }
-  if (plain) return domain.empty() ? std::nullopt : std::optional(lower_ascii(domain));
+  if (plain) return domain.empty() ? std::nullopt : std::optional(to_lower_ascii(domain));
 
   const UIDNA* idna = uts46();
   if (idna == nullptr || domain.size() > INT32_MAX / 8) return std::nullopt;
@@ -408,11 +395,11 @@ bool starts_with_windows_drive_letter(std::string_view s) {
   return s.size() == 2 || s[2] == '/' || s[2] == '\\' || s[2] == '?' || s[2] == '#';
 }
 
-bool is_single_dot(std::string_view s) { return s == "." || equals_ignoring_case(s, "%2e"); }
+bool is_single_dot(std::string_view s) { return s == "." || equals_ignoring_ascii_case(s, "%2e"); }
 
 bool is_double_dot(std::string_view s) {
-  return s == ".." || equals_ignoring_case(s, ".%2e") || equals_ignoring_case(s, "%2e.") ||
-         equals_ignoring_case(s, "%2e%2e");
+  return s == ".." || equals_ignoring_ascii_case(s, ".%2e") || equals_ignoring_ascii_case(s, "%2e.") ||
+         equals_ignoring_ascii_case(s, "%2e%2e");
 }
 
 // ---------------------------------------------------------------------------
@@ -527,7 +514,7 @@ class UrlParser {
     switch (state_) {
       case State::scheme_start:
         if (is_alpha(c)) {
-          buffer_ += to_lower(static_cast<char>(c));
+          buffer_ += to_lower_ascii(static_cast<char>(c));
           state_ = State::scheme;
         } else {
           state_ = State::no_scheme;
@@ -537,7 +524,7 @@ class UrlParser {
 
       case State::scheme:
         if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
-          buffer_ += to_lower(static_cast<char>(c));
+          buffer_ += to_lower_ascii(static_cast<char>(c));
         } else if (c == ':') {
           url_.scheme = std::move(buffer_);
           buffer_.clear();

@@ -4,10 +4,10 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "lib/unicode_text.h"
 #include "osm/distance.h"
 #include "osm/map_tags.h"
 #include "osm/trade_labels.h"
-#include "osm/unicode_text.h"
 
 namespace welm {
 

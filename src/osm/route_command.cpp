@@ -1,8 +1,8 @@
 #include "osm/route_command.h"
 
+#include "lib/unicode_text.h"
 #include "osm/place_lookup.h"
 #include "osm/route.h"
-#include "osm/unicode_text.h"
 
 namespace welm {
 
@@ -10,30 +10,16 @@ namespace {
 
 using nlohmann::json;
 
-std::string describe(const json& value) {
-  switch (value.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-    case json::value_t::string: return "string " + value.dump(-1, ' ', false, json::error_handler_t::replace);
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-    case json::value_t::number_float: return "floating point `" + value.dump() + "`";
-    case json::value_t::array: return "sequence";
-    case json::value_t::object: return "map";
-    default: return "value";
-  }
-}
-
 // The stops as points, or the reason (worded like the shell's own) why not.
 Result<std::vector<GeoPoint>, std::string> read_stops(const json& stops) {
-  if (!stops.is_array()) return fail("invalid type: " + describe(stops) + ", expected a sequence");
+  if (!stops.is_array()) return fail("invalid type: " + describe_json_value(stops) + ", expected a sequence");
   std::vector<GeoPoint> points;
   points.reserve(stops.size());
   for (const json& stop : stops) {
-    if (!stop.is_array()) return fail("invalid type: " + describe(stop) + ", expected a tuple of size 2");
+    if (!stop.is_array()) return fail("invalid type: " + describe_json_value(stop) + ", expected a tuple of size 2");
     if (stop.size() != 2) return fail("invalid length " + std::to_string(stop.size()) + ", expected a tuple of size 2");
     for (const json& number : stop) {
-      if (!number.is_number()) return fail("invalid type: " + describe(number) + ", expected f64");
+      if (!number.is_number()) return fail("invalid type: " + describe_json_value(number) + ", expected f64");
     }
     points.push_back({stop[0].get<double>(), stop[1].get<double>()});
   }

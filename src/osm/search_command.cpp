@@ -1,10 +1,10 @@
 #include "osm/search_command.h"
 
+#include "lib/unicode_text.h"
 #include "osm/business_records.h"
 #include "osm/map_data_request.h"
 #include "osm/overpass_query.h"
 #include "osm/place_lookup.h"
-#include "osm/unicode_text.h"
 
 namespace welm {
 

@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "lib/unicode_text.h"
 #include "osm/map_tags.h"
-#include "osm/unicode_text.h"
 
 namespace welm {
 

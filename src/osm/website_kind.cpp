@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "lib/host_names.h"
+
 namespace welm {
 
 namespace {
@@ -51,16 +53,6 @@ std::optional<Url> normalize_website(std::string_view text) {
   auto url = parse_url(address);
   if (!url || !url->host || url->host->find('.') == std::string::npos) return std::nullopt;
   return url;
-}
-
-std::string_view strip_www(std::string_view host) {
-  while (host.starts_with("www.")) host.remove_prefix(4);
-  return host;
-}
-
-bool domain_matches(std::string_view host, std::string_view domain) {
-  if (host == domain) return true;
-  return host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
 }
 
 WebsiteKind website_kind(const std::optional<Url>& url) {

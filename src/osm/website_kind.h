@@ -22,12 +22,6 @@ std::optional<Url> normalize_website(std::string_view text);
 
 WebsiteKind website_kind(const std::optional<Url>& url);
 
-// The host is the domain or one of its subdomains; bytes compared exactly.
-bool domain_matches(std::string_view host, std::string_view domain);
-
-// `host` without every "www." at its start.
-std::string_view strip_www(std::string_view host);
-
 struct FirstScore {
   std::optional<int> score;  // none: the audit decides
   std::vector<std::string> reasons;

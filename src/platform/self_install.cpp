@@ -8,6 +8,8 @@
 #include <system_error>
 #include <vector>
 
+#include "lib/file_io.h"
+
 namespace welm {
 
 namespace {
@@ -37,19 +39,6 @@ class PendingFile {
   bool kept_ = false;
 };
 
-bool write_all(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
-}
-
 // Copies `from` into the open descriptor; answers errno, 0 on success.
 int copy_into(const std::filesystem::path& from, int out) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
@@ -64,8 +53,8 @@ int copy_into(const std::filesystem::path& from, int out) {
       break;
     }
     if (got == 0) break;
-    if (!write_all(out, buffer.data(), static_cast<size_t>(got))) {
-      error = errno;
+    if (const auto failure = write_all(out, std::string_view(buffer.data(), static_cast<size_t>(got)))) {
+      error = failure->code;
       break;
     }
   }
@@ -119,10 +108,7 @@ Result<std::filesystem::path, std::string> replace_executable(const std::filesys
   pending.keep();
 
   // Make the rename itself durable; the new file is in place either way.
-  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  sync_folder(folder);
   return file;
 }
 

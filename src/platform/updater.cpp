@@ -4,14 +4,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
 
+#include "lib/ascii_text.h"
+#include "lib/file_io.h"
 #include "platform/minisign.h"
 #include "platform/self_install.h"
 #include "platform/semantic_version.h"
@@ -32,11 +32,6 @@ const std::string kNotProgram = "Update-Paket ist kein Linux-Programm – nichts
 
 std::string download_failed(const std::string& detail) { return "Update konnte nicht geladen werden: " + detail; }
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 // HTTPS only; plain HTTP just for the own machine (local test servers).
 bool allowed_address(const std::string& url) {
   CURLU* parsed = curl_url();
@@ -47,8 +42,8 @@ bool allowed_address(const std::string& url) {
   if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
       curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
       curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && scheme && host && *host) {
-    const std::string scheme_text = lower(scheme);
-    const std::string host_text = lower(host);
+    const std::string scheme_text = to_lower_ascii(scheme);
+    const std::string host_text = to_lower_ascii(host);
     allowed = scheme_text == "https" ||
               (scheme_text == "http" && (host_text == "127.0.0.1" || host_text == "localhost" || host_text == "[::1]"));
   }
@@ -93,24 +88,11 @@ class PrivateFolder {
   std::filesystem::path path_;
 };
 
-bool write_all(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
-}
-
 // The size the server announces for the bytes we will see; none when it
 // compresses them (then the header counts the compressed bytes).
 std::optional<std::uint64_t> announced_length(const ResponseHead& head) {
   const auto encoding = head.header("content-encoding");
-  if (encoding && lower(*encoding) != "identity") return std::nullopt;
+  if (encoding && to_lower_ascii(*encoding) != "identity") return std::nullopt;
   const auto length = head.header("content-length");
   if (!length) return std::nullopt;
   std::uint64_t value = 0;
@@ -161,8 +143,8 @@ Result<std::uint64_t, std::string> download_to(const HttpClient& client, const s
           refusal = download_failed("Paket zu groß");
           return Flow::stop;
         }
-        if (!write_all(fd, chunk.data(), chunk.size())) {
-          refusal = "Update konnte nicht gespeichert werden: " + std::generic_category().message(errno);
+        if (const auto failure = write_all(fd, chunk)) {
+          refusal = "Update konnte nicht gespeichert werden: " + std::generic_category().message(failure->code);
           return Flow::stop;
         }
         report(on_event, {ProgressEvent::Kind::progress, std::nullopt, chunk.size()});

@@ -8,6 +8,8 @@
 #include <memory>
 #include <utility>
 
+#include "lib/ascii_text.h"
+
 namespace welm::site {
 
 namespace {
@@ -118,13 +120,6 @@ std::string_view trim_ascii(std::string_view text) {
   return text;
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 void append_code_point(std::string& out, char32_t c) {
   char bytes[4];
@@ -241,7 +236,7 @@ std::optional<std::string> charset_of(std::string_view content_type) {
     at = next;
     const size_t equals = parameter.find('=');
     if (equals == std::string_view::npos) continue;
-    if (ascii_lower(trim_ascii(parameter.substr(0, equals))) != "charset") continue;
+    if (to_lower_ascii(trim_ascii(parameter.substr(0, equals))) != "charset") continue;
     std::string_view value = trim_ascii(parameter.substr(equals + 1));
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
     return std::string(value);
@@ -250,7 +245,7 @@ std::optional<std::string> charset_of(std::string_view content_type) {
 }
 
 std::optional<std::string_view> encoding_for_label(std::string_view label) {
-  const std::string key = ascii_lower(trim_ascii(label));
+  const std::string key = to_lower_ascii(trim_ascii(label));
   for (const auto& row : label_table) {
     if (row.label == key) return row.encoding;
   }

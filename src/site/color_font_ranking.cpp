@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "lib/unicode_text.h"
 #include "site/bounded_list.h"
 #include "site/page_patterns.h"
-#include "site/unicode_text.h"
 
 namespace welm::site {
 
@@ -74,11 +74,11 @@ std::vector<std::string> collect_fonts(std::string_view style_text) {
   });
   for_each_match(font_family_re(), style_text, [&](const Match& match) {
     const std::string_view value = *match.group(1);
-    const std::string name(trim_white(trim_quotes(trim_white(value.substr(0, value.find(','))))));
+    const std::string name(trim_white_space(trim_quotes(trim_white_space(value.substr(0, value.find(','))))));
     if (name.empty()) return;
-    const std::string lowered = lower_case(name);
+    const std::string lowered = to_lower_unicode(name);
     for (const std::string_view prefix : skipped_font_prefixes) {
-      if (starts_with(lowered, prefix)) return;
+      if (lowered.starts_with(prefix)) return;
     }
     if (name.size() > max_font_bytes) return;
     push_unique(fonts, name, max_fonts);

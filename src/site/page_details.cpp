@@ -4,12 +4,13 @@
 #include <array>
 #include <string>
 
+#include "lib/host_names.h"
+#include "lib/unicode_text.h"
 #include "site/bounded_list.h"
 #include "site/link_resolution.h"
 #include "site/page_patterns.h"
 #include "site/tag_attributes.h"
 #include "site/text_cleanup.h"
-#include "site/unicode_text.h"
 
 namespace welm::site {
 
@@ -19,38 +20,35 @@ constexpr size_t max_images = 12;
 constexpr size_t max_phones = 3;
 constexpr size_t hours_chars = 260;
 
-std::string_view without_www(std::string_view host) {
-  while (starts_with(host, "www.")) host.remove_prefix(4);
-  return host;
-}
-
 bool on_own_site(const std::string& address, std::string_view page_host) {
   const auto parsed = parse_url(address);
   if (!parsed || !parsed->host || parsed->host->empty()) return false;
-  const std::string_view host = without_www(*parsed->host);
-  return host == page_host || (host.size() > page_host.size() && ends_with(host, page_host) &&
-                               host[host.size() - page_host.size() - 1] == '.');
+  const std::string_view host = strip_www(*parsed->host);
+  return domain_matches(host, page_host);
 }
 
 void read_images(std::string_view markup, const Url& page, SiteAnalysis& record) {
   const std::string page_host_text = page.host_name();
-  const std::string_view page_host = without_www(page_host_text);
+  const std::string_view page_host = strip_www(page_host_text);
   for_each_match(img_re(), markup, [&](const Match& match) {
     const AttributeMap attributes = tag_attrs(match.whole());
     const std::string* source = attribute(attributes, "src");
     if (!source) source = attribute(attributes, "data-src");
-    if (!source || source->empty() || starts_with(*source, "data:")) return;
+    if (!source || source->empty() || source->starts_with("data:")) return;
     auto resolved = resolve_link(page, *source);
     if (!resolved) return;
     const std::string* alt = attribute(attributes, "alt");
     const std::string* css_class = attribute(attributes, "class");
     const std::string probe =
-        lower_case(*source + " " + (alt ? *alt : std::string()) + " " + (css_class ? *css_class : std::string()));
-    if (record.logo.empty() && contains(probe, "logo")) {
+        to_lower_unicode(*source + " " + (alt ? *alt : std::string()) + " " + (css_class ? *css_class : std::string()));
+    if (record.logo.empty() && probe.find("logo") != std::string::npos) {
       record.logo = std::move(*resolved);
       return;
     }
-    if (contains(probe, "icon") || contains(probe, "pixel") || ends_with(*source, ".gif")) return;
+    if (probe.find("icon") != std::string::npos || probe.find("pixel") != std::string::npos ||
+        source->ends_with(".gif")) {
+      return;
+    }
     if (!on_own_site(*resolved, page_host)) return;
     push_unique(record.images, std::move(*resolved), max_images);
   });
@@ -59,8 +57,9 @@ void read_images(std::string_view markup, const Url& page, SiteAnalysis& record)
 
 void drop_footer_texts(SiteAnalysis& record) {
   std::erase_if(record.texts, [](const std::string& text) {
-    const std::string lowered = lower_case(text);
-    return contains(lowered, "\xC2\xA9") || contains(lowered, "copyright") || contains(lowered, "cookie");
+    const std::string lowered = to_lower_unicode(text);
+    return lowered.find("\xC2\xA9") != std::string::npos || lowered.find("copyright") != std::string::npos ||
+           lowered.find("cookie") != std::string::npos;
   });
 }
 
@@ -72,7 +71,7 @@ void read_hours(std::string_view page_text, SiteAnalysis& record) {
   if (const auto footer = first_match(footer_re(), window.substr(word_length))) {
     window = window.substr(0, word_length + footer->begin(window.substr(word_length)));
   }
-  record.hours = std::string(trim_white(window));
+  record.hours = std::string(trim_white_space(window));
 }
 
 size_t count_occurrences(std::string_view text, std::string_view word) {
@@ -82,7 +81,7 @@ size_t count_occurrences(std::string_view text, std::string_view word) {
 }
 
 std::string address_form_of(std::string_view page_text) {
-  const std::string padded = " " + lower_case(page_text) + " ";
+  const std::string padded = " " + to_lower_unicode(page_text) + " ";
   size_t formal = 0;
   for (const std::string_view word : {" sie ", " ihr ", " ihnen "}) formal += count_occurrences(padded, word);
   size_t informal = 0;
@@ -101,7 +100,7 @@ void read_page_details(std::string_view markup, std::string_view script_free, co
   read_hours(page_text, record);
   if (record.phones.empty()) {
     if (const auto number = find_phone(page_text)) {
-      push_unique(record.phones, std::string(trim_white(*number)), max_phones);
+      push_unique(record.phones, std::string(trim_white_space(*number)), max_phones);
     }
   }
   record.address_form = address_form_of(page_text);

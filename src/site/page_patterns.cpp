@@ -1,6 +1,6 @@
 #include "site/page_patterns.h"
 
-#include "site/unicode_text.h"
+#include "lib/unicode_text.h"
 
 namespace welm::site {
 

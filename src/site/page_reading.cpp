@@ -3,13 +3,13 @@
 #include <array>
 #include <string>
 
+#include "lib/unicode_text.h"
 #include "site/bounded_list.h"
 #include "site/link_resolution.h"
 #include "site/page_details.h"
 #include "site/page_patterns.h"
 #include "site/tag_attributes.h"
 #include "site/text_cleanup.h"
-#include "site/unicode_text.h"
 
 namespace welm::site {
 
@@ -35,7 +35,7 @@ void read_meta_tags(std::string_view markup, const Url& page, SiteAnalysis& reco
     const std::string* kind = attribute(attributes, "name");
     if (!kind) kind = attribute(attributes, "property");
     if (!kind) return;
-    const std::string lowered = lower_case(*kind);
+    const std::string lowered = to_lower_unicode(*kind);
     const std::string* given = attribute(attributes, "content");
     const std::string content = given ? *given : std::string();
     if (lowered == "og:image") {
@@ -43,7 +43,7 @@ void read_meta_tags(std::string_view markup, const Url& page, SiteAnalysis& reco
     } else if (lowered == "description" || lowered == "og:description") {
       if (record.description.empty()) record.description = clean_text(content);
     } else if (lowered == "theme-color") {
-      push_unique(record.colors, lower_case(content), max_colors);
+      push_unique(record.colors, to_lower_unicode(content), max_colors);
     }
   });
 }
@@ -73,15 +73,15 @@ void read_paragraphs(std::string_view script_free, SiteAnalysis& record) {
 
 void read_link_targets(std::string_view markup, SiteAnalysis& record) {
   for_each_match(anchor_re(), markup, [&](const Match& match) {
-    const std::string_view href = trim_white(*match.group(1));
-    if (starts_with(href, "tel:")) {
-      push_unique(record.phones, std::string(trim_white(href.substr(4))), max_phones);
-    } else if (starts_with(href, "mailto:")) {
+    const std::string_view href = trim_white_space(*match.group(1));
+    if (href.starts_with("tel:")) {
+      push_unique(record.phones, std::string(trim_white_space(href.substr(4))), max_phones);
+    } else if (href.starts_with("mailto:")) {
       const std::string_view rest = href.substr(7);
       push_unique(record.emails, std::string(rest.substr(0, rest.find('?'))), max_emails);
     } else {
       for (const std::string_view domain : social_domains) {
-        if (contains(href, domain)) {
+        if (href.find(domain) != std::string_view::npos) {
           push_unique(record.socials, std::string(href), max_socials);
           break;
         }

@@ -1,10 +1,10 @@
 #include "site/style_sheets.h"
 
+#include "lib/unicode_text.h"
 #include "site/link_resolution.h"
 #include "site/page_patterns.h"
 #include "site/site_fetch.h"
 #include "site/tag_attributes.h"
-#include "site/unicode_text.h"
 
 namespace welm::site {
 
@@ -33,7 +33,10 @@ std::vector<std::string> stylesheet_links(std::string_view markup, const Url& pa
     if (!href) continue;
     auto address = resolve_link(page, *href);
     if (!address) continue;
-    if (contains(*address, google) || contains(*address, "font-awesome") || contains(*address, "fontawesome")) continue;
+    if (address->find(google) != std::string::npos || address->find("font-awesome") != std::string::npos ||
+        address->find("fontawesome") != std::string::npos) {
+      continue;
+    }
     sheets.push_back(std::move(*address));
   }
   return sheets;

@@ -1,7 +1,7 @@
 #include "site/tag_attributes.h"
 
+#include "lib/unicode_text.h"
 #include "site/page_patterns.h"
-#include "site/unicode_text.h"
 
 namespace welm::site {
 
@@ -9,7 +9,7 @@ AttributeMap tag_attrs(std::string_view tag) {
   AttributeMap attributes;
   for_each_match(attr_re(), tag, [&](const Match& match) {
     const auto value = match.group(2) ? match.group(2) : match.group(3);
-    attributes[lower_case(*match.group(1))] = std::string(value.value_or(std::string_view()));
+    attributes[to_lower_unicode(*match.group(1))] = std::string(value.value_or(std::string_view()));
   });
   return attributes;
 }

@@ -3,8 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "lib/unicode_text.h"
 #include "site/page_patterns.h"
-#include "site/unicode_text.h"
 
 namespace welm::site {
 
@@ -48,7 +48,7 @@ std::string clean_text(std::string_view fragment) {
   std::string text = replace_with_space(tag_re(), fragment);
   for (const auto& [entity, character] : entities) replace_every(text, entity, character);
   text = replace_with_space(space_re(), text);
-  return std::string(trim_white(text));
+  return std::string(trim_white_space(text));
 }
 
 }  // namespace welm::site

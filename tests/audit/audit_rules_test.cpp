@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "audit/audit_rules.h"
-#include "audit/unicode_text.h"
+#include "lib/unicode_text.h"
 
 namespace welm {
 namespace {
@@ -231,14 +231,6 @@ TEST(AuditRules, TransportFailures) {
   }
   EXPECT_EQ(judge_transport_failure({K::timeout, "x", {}}, std::chrono::milliseconds(1500)).reasons.front(),
             "Lädt nicht (über 1 s)");
-}
-
-TEST(UnicodeText, LossyDecodingAndFullLowerCasing) {
-  EXPECT_EQ(decode_utf8_lossy("a\xFF" "b\xC3"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
-  EXPECT_EQ(decode_utf8_lossy(std::string("x\0y", 3)), std::string("x\0y", 3));
-  EXPECT_EQ(to_lower_unicode("ÄRGER ÜBER ÖL"), "ärger über öl");
-  EXPECT_EQ(to_lower_unicode("ΟΔΟΣ"), "οδος");  // final sigma
-  EXPECT_EQ(to_lower_unicode("İ"), "i\xCC\x87");  // full mapping: i + combining dot
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "audit/audit_rules.h"
-#include "audit/unicode_text.h"
 #include "commands/dispatcher.h"
+#include "lib/unicode_text.h"
 #include "support/local_server.h"
 #include "support/recording_responder.h"
 

@@ -124,6 +124,13 @@ TEST(LoadState, MissingFilesAndLeftovers) {
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"welm.json.bak", "welm.json.tmp"}));
 }
 
+TEST(LoadState, ADataFileThatIsNoPlainFileIsNotWaitedOn) {
+  TempFolder dir;
+  ASSERT_EQ(::mkfifo((dir / "welm.json").c_str(), 0600), 0);  // nobody ever writes to it
+  write_bytes(dir / "welm.json.bak", R"({"from":"backup"})");
+  EXPECT_EQ(load_state(dir.path(), now_ms), json::parse(R"({"from":"backup"})"));
+}
+
 TEST(LoadState, AnEarlierBrokenNameIsNeverOverwritten) {
   TempFolder dir;
   write_bytes(dir / "welm.json.broken-1700000000123", "first");

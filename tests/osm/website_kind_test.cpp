@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "lib/host_names.h"
 #include "osm/business_records.h"
 
 namespace welm {

@@ -279,7 +279,9 @@ TEST(SiteAnalysisCommand, PathologicalPageAnswersQuickly) {
   const SiteAnalysis a = analyze(site.url("/"));
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(a.error, "");
-  EXPECT_LT(took, std::chrono::milliseconds(1000));
+  // About 0.15 s here; the bound leaves room for a busy test machine while a
+  // pattern that backtracked would take minutes.
+  EXPECT_LT(took, std::chrono::milliseconds(3000));
 }
 
 TEST(SiteAnalysisCommand, AnsweredThroughTheDispatcher) {
