@@ -1,1 +1,1138 @@
-// The page module; replaced by the full page.
+// The page module: wires the views to the rules in flow.js and to the back end.
+// Everything from the data file, a map server or a website reaches the page as
+// text: through esc() in markup (attributes always double-quoted) or textContent.
+import { STATUS, MOVES, isoDay, addDays, daysBetween, moveTo, isDue, monthStats, euro } from './flow.js';
+import {
+  toCsv, letterText, MAIL_KINDS, mailKindFor, mailDraft, mailAllowed, mailOpening, mailOpenFailed,
+  sentKind, sentStep, FILTERS, matchesFilter, matchesQuery, leadListOrder,
+} from './flow.js';
+import {
+  buildPrompt, cachedAnalysis, needsAnalysis, analysingText, stillShowingPrompt, wordCount, promptStatus,
+} from './prompt.js';
+import { newer } from './flow.js';
+
+// ---- bridge to the shell ----
+
+const shell = window.__SHELL__;
+const { invoke } = shell.core;
+const { listen } = shell.event;
+const { openUrl, revealItemInDir } = shell.opener;
+
+// ---- constant tables ----
+
+const CATS = [
+  { key: 'handwerk', label: 'Handwerk', on: true },
+  { key: 'gastro', label: 'Gastronomie', on: true },
+  { key: 'beauty', label: 'Friseur & Beauty', on: true },
+  { key: 'gesundheit', label: 'Gesundheit', on: true },
+  { key: 'handel', label: 'Einzelhandel', on: false },
+  { key: 'dienst', label: 'Büro & Dienstleistung', on: true },
+];
+
+const DEFAULTS = Object.freeze({ price: 800, care: 29, goal: 6, web: 'welm.pemko.de/betriebe', home: '' });
+
+const ROUTE_MAX = 10;
+
+const HISTORY_MAX = 8;
+const REDRAW_MS = 150;
+const ROWS_MAX = 300;
+const TOP_SCORE = 80;
+const TOP_MAX = 20;
+const UNSCORED_RANK = 60;
+const CHANCE = 50;
+const FALLBACK_REASONS = ['Konnte nicht geprüft werden'];
+// A goal bar wider than this says nothing more and would only slow the page.
+const GOAL_CELLS_MAX = 100;
+
+// ---- page state ----
+
+let db = { leads: {}, settings: { ...DEFAULTS }, searches: [] };
+let savePending = false;
+// Saving waits for a successful load, so a failed load can never overwrite the user's file.
+let stateLoaded = false;
+let results = [];
+let lastSearch = null;
+let auditing = { done: 0, total: 0 };
+let redrawTimer = null;
+let leadFilter = 'aktiv';
+const selected = new Set();
+let letterId = null;
+let backView = 'leads';
+let mode = 'letter';
+
+// ---- helpers ----
+
+const $ = (selector, root = document) => root.querySelector(selector);
+const $$ = (selector, root = document) => [...root.querySelectorAll(selector)];
+
+const ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
+
+function esc(value) {
+  if (value === null || value === undefined) return '';
+  return String(value).replace(/[&<>"']/g, (c) => ESCAPES[c]);
+}
+
+// The shell rejects with the bare error text; anything else is turned into text.
+function errorText(err) {
+  if (typeof err === 'string') return err;
+  if (err && typeof err.message === 'string') return err.message;
+  return String(err);
+}
+
+function flash(selector, message, error = false) {
+  const el = $(selector);
+  if (!el) return;
+  el.textContent = message;
+  el.classList.toggle('error', Boolean(error) && message !== '');
+}
+
+function leads() {
+  return Object.values(db.leads);
+}
+
+function leadOf(id) {
+  return Object.hasOwn(db.leads, id) ? db.leads[id] : null;
+}
+
+function me() {
+  return { ...DEFAULTS, ...db.settings };
+}
+
+function save() {
+  renderNav();
+  if (!stateLoaded || savePending) return;
+  savePending = true;
+  // db is read when the microtask runs: one save_state per turn, with every change of that turn.
+  queueMicrotask(() => {
+    savePending = false;
+    Promise.resolve()
+      .then(() => invoke('save_state', { data: db }))
+      .catch((err) => flash('#leads-status', `Speichern fehlgeschlagen: ${errorText(err)}`, true));
+  });
+}
+
+function renderNav() {
+  const all = leads();
+  $('#lead-count').textContent = String(all.filter((l) => l.status !== 'nein').length);
+  const due = all.filter((l) => isDue(l)).length;
+  const badge = $('#due-count');
+  badge.textContent = String(due);
+  badge.hidden = due === 0;
+}
+
+function show(view) {
+  for (const section of $$('.view')) section.hidden = section.id !== `view-${view}`;
+  for (const button of $$('.side nav [data-view]')) {
+    if (button.dataset.view === view) button.setAttribute('aria-current', 'page');
+    else button.removeAttribute('aria-current');
+  }
+  if (view === 'today') renderToday();
+  if (view === 'leads') renderLeads();
+  $('main').scrollTop = 0;
+  window.scrollTo(0, 0);
+}
+
+const query = (text) => encodeURIComponent(text);
+
+function googleUrl(r) {
+  return `https://www.google.com/search?q=${query(`${r.name ?? ''} ${r.city || r.place || ''}`)}`;
+}
+
+function mapsUrl(r) {
+  return `https://www.google.com/maps/search/?api=1&query=${query(`${r.name ?? ''} ${r.address || r.place || ''}`)}`;
+}
+
+function scoreBadge(score) {
+  if (score === null || score === undefined) {
+    return '<span class="score wait" title="Website wird geprüft">prüft</span>';
+  }
+  const n = Number(score);
+  const level = n >= 80 ? ' high' : n >= 50 ? ' mid' : '';
+  return `<span class="score${level}" title="Chance: ${esc(score)} von 100">${esc(score)}</span>`;
+}
+
+function reasonsList(reasons) {
+  if (!Array.isArray(reasons) || reasons.length === 0) return '';
+  return `<ul class="reasons">${reasons.map((r) => `<li>${esc(r)}</li>`).join('')}</ul>`;
+}
+
+const kmFormat = new Intl.NumberFormat('de-DE', { maximumFractionDigits: 1 });
+
+// `extra` is ready markup: callers escape their own values in it.
+function metaLine(r, extra = '') {
+  let html = esc(r.type);
+  if (r.address) html += ` · ${esc(r.address)}`;
+  if (r.km !== undefined && r.km !== null) html += ` · ${esc(kmFormat.format(r.km))} km`;
+  return `<p class="meta">${html}${extra}</p>`;
+}
+
+function links(r) {
+  let html = `<a class="btn-ghost" data-ext href="${esc(googleUrl(r))}">Google prüfen</a>`
+    + `<a class="btn-ghost" data-ext href="${esc(mapsUrl(r))}">Maps</a>`;
+  if (r.website) html += `<a class="btn-ghost" data-ext href="${esc(r.website)}">Seite öffnen</a>`;
+  return html;
+}
+
+// One handler for every click: view switches and links that leave the window.
+document.addEventListener('click', (event) => {
+  if (!(event.target instanceof Element)) return;
+  const switcher = event.target.closest('[data-view]');
+  if (switcher) show(switcher.dataset.view);
+  const link = event.target.closest('a[data-ext]');
+  if (link) {
+    event.preventDefault();
+    Promise.resolve()
+      .then(() => openUrl(link.href))
+      .catch(() => {});
+  }
+});
+
+// ---- settings ----
+
+function fillSettings() {
+  const form = $('#settings-form');
+  for (const [key, value] of Object.entries(me())) {
+    const control = form.elements.namedItem(key);
+    if (control && 'value' in control) control.value = value === null || value === undefined ? '' : String(value);
+  }
+}
+
+const SETTINGS_KEYS = ['name', 'phone', 'street', 'email', 'city', 'web', 'home', 'goal', 'price', 'care'];
+const SAVED_SHOWN_MS = 2500;
+
+// Runs only once the form's own checks (goal, price step, care, e-mail) have passed.
+$('#settings-form').addEventListener('submit', (event) => {
+  event.preventDefault();
+  const form = event.currentTarget;
+  const settings = {};
+  for (const key of SETTINGS_KEYS) {
+    const control = form.elements.namedItem(key);
+    if (control && 'value' in control) settings[key] = control.value;
+  }
+  db.settings = settings;
+  save();
+  const place = $('#place');
+  if (place.value === '') place.value = settings.home ?? '';
+  flash('#settings-status', 'Gespeichert.');
+  // Each save clears the line on its own schedule, whatever it shows by then.
+  setTimeout(() => flash('#settings-status', ''), SAVED_SHOWN_MS);
+});
+
+$('#open-data').addEventListener('click', () => {
+  Promise.resolve()
+    .then(() => revealItemInDir($('#data-path').textContent))
+    .catch(() => {});
+});
+
+// ---- update dialog ----
+
+const DOWNLOAD_PAGE = 'welm.pemko.de/download';
+const MOBILE = ['android', 'ios'];
+
+const nonEmptyText = (v) => typeof v === 'string' && v !== '';
+
+// Notes come from the network: always plain text, line breaks kept by the style.
+function showUpdate(version, notes, action, label) {
+  $('#update-title').textContent = `Welm ${version} ist da`;
+  $('#update-notes').textContent = nonEmptyText(notes) ? notes : 'Eine neue Version ist verfügbar.';
+  const go = $('#update-go');
+  go.textContent = label;
+  go.disabled = false;
+  flash('#update-status', '');
+  go.onclick = async () => {
+    go.disabled = true;
+    try {
+      await action();
+    } catch (err) {
+      flash('#update-status', `Update fehlgeschlagen: ${errorText(err)}. Lade es auf ${DOWNLOAD_PAGE} herunter.`, true);
+      go.disabled = false;
+    }
+  };
+  const dialog = $('#update');
+  if (!dialog.open) {
+    dialog.showModal();
+    // The notes scroll and so would take the first focus; the action keeps it.
+    go.focus();
+  }
+}
+
+$('#update-later').addEventListener('click', () => $('#update').close());
+
+function installAction(offer) {
+  return async () => {
+    let total = 0;
+    let received = 0;
+    await offer.downloadAndInstall((progress) => {
+      const data = progress && isRecord(progress.data) ? progress.data : {};
+      if (progress?.event === 'Started') {
+        const size = Number(data.contentLength);
+        total = Number.isFinite(size) && size > 0 ? size : 0;
+      } else if (progress?.event === 'Progress') {
+        const chunk = Number(data.chunkLength);
+        if (Number.isFinite(chunk) && chunk > 0) received += chunk;
+        // A server that sends more than it announced must not show more than 100 %.
+        flash('#update-status', total > 0 ? `Lädt … ${Math.min(100, Math.round((received / total) * 100))} %` : 'Lädt …');
+      } else if (progress?.event === 'Finished') {
+        flash('#update-status', 'Wird installiert, Welm startet gleich neu …');
+      }
+    });
+    await shell.process.relaunch();
+  };
+}
+
+// The mobile path compares versions itself; the desktop updater decides on its own.
+async function checkUpdate(platform) {
+  let running = '0.0.0';
+  try {
+    running = await shell.app.getVersion();
+  } catch {
+    running = '0.0.0';
+  }
+  if (MOBILE.includes(platform)) {
+    let info = null;
+    try {
+      info = await invoke('latest_release');
+    } catch {
+      return;
+    }
+    if (!isRecord(info) || !nonEmptyText(info.version) || !isRecord(info.android)) return;
+    const url = info.android.url;
+    // The link is handed to the system: only a web address, never another scheme.
+    if (!nonEmptyText(url) || !/^https?:\/\//i.test(url)) return;
+    if (!newer(info.version, running)) return;
+    showUpdate(info.version, info.notes, () => openUrl(url), 'Neue APK herunterladen');
+    return;
+  }
+  const updater = shell.updater;
+  if (!updater || typeof updater.check !== 'function') return;
+  let offer = null;
+  try {
+    offer = await updater.check();
+  } catch {
+    return;
+  }
+  if (!isRecord(offer) || typeof offer.downloadAndInstall !== 'function') return;
+  showUpdate(offer.version, offer.body, installAction(offer), 'Jetzt aktualisieren');
+}
+
+// ---- lead list, letters, e-mails and prompt ----
+
+const textOf = (v) => (v === null || v === undefined ? '' : String(v));
+const ISO_DAY = /^\d{4}-\d{2}-\d{2}$/;
+const NUMBER_TEXT = /^\d+(\.\d+)?$/;
+// Only these fields are written from the row's controls.
+const EDIT_FIELDS = new Set(['follow', 'price', 'care', 'email', 'mailOk', 'note']);
+const ARMED_MS = 3000;
+const COPIED_MS = 2000;
+const MAIL_HINT = 'Erst E-Mail eintragen und „E-Mail-Kontakt erlaubt“ ankreuzen (§ 7 UWG)';
+
+// Browsers drop (and complain about) values that do not fit the input's type.
+const dateValue = (v) => (ISO_DAY.test(textOf(v)) ? textOf(v) : '');
+const numberValue = (v) => (NUMBER_TEXT.test(textOf(v)) ? textOf(v) : '');
+
+function writeClipboard(text) {
+  return Promise.resolve().then(() => navigator.clipboard.writeText(text));
+}
+
+function statusOptions(current) {
+  return Object.entries(STATUS)
+    .map(([key, info]) => `<option value="${key}"${key === current ? ' selected' : ''}>${esc(info.label)}</option>`)
+    .join('');
+}
+
+function nextStep(lead) {
+  const info = Object.hasOwn(STATUS, lead.status) ? STATUS[lead.status] : null;
+  if (!info || !info.next) return '';
+  return isDue(lead)
+    ? `<p class="next overdue">Fällig: ${esc(info.next)}</p>`
+    : `<p class="next">Nächster Schritt: ${esc(info.next)}</p>`;
+}
+
+function editControls(lead) {
+  const money = lead.status === 'kunde'
+    ? '<span class="money">'
+      + `<label>Preis €<input type="number" min="0" step="50" data-f="price" value="${esc(numberValue(lead.price))}" placeholder="${esc(me().price)}"></label>`
+      + `<label>Pflege €/Monat<input type="number" min="0" step="1" data-f="care" value="${esc(numberValue(lead.care))}" placeholder="0"></label>`
+      + '</span>'
+    : '';
+  return '<div class="edit">'
+    + `<select data-f="status" aria-label="Status">${statusOptions(lead.status)}</select>`
+    + `<label class="when">Wiedervorlage<input type="date" data-f="follow" value="${esc(dateValue(lead.follow))}"></label>`
+    + money
+    + `<span class="mail"><label>E-Mail<input type="email" data-f="email" value="${esc(lead.email)}" placeholder="info@betrieb-beispiel.de" autocomplete="off"></label></span>`
+    + `<label class="consent"><input type="checkbox" data-f="mailOk"${lead.mailOk === true ? ' checked' : ''}> E-Mail-Kontakt erlaubt</label>`
+    + `<textarea data-f="note" rows="1" aria-label="Notiz" placeholder="Notiz, z. B. Inhaber Jens, ab 9 Uhr da">${esc(lead.note)}</textarea>`
+    + '</div>';
+}
+
+function leadRow(id, lead) {
+  const phone = textOf(lead.phone);
+  const call = phone ? ` · <a data-ext href="${esc(`tel:${phone.replace(/\s+/g, '')}`)}">${esc(phone)}</a>` : '';
+  const mail = mailAllowed(lead)
+    ? '<button type="button" class="btn-ghost" data-mail>E-Mail schreiben</button>'
+    : `<button type="button" class="btn-ghost" data-mail disabled title="${esc(MAIL_HINT)}">E-Mail schreiben</button>`;
+  return `<li class="item has-check" data-id="${esc(id)}">`
+    + `<input type="checkbox" class="check" data-sel aria-label="${esc(`${textOf(lead.name)} auswählen`)}"${selected.has(id) ? ' checked' : ''}>`
+    + `${scoreBadge(lead.score)}<div>`
+    + `<h3>${esc(lead.name)}</h3>${metaLine(lead, call)}${reasonsList(lead.reasons)}${nextStep(lead)}`
+    + editControls(lead)
+    + '<div class="actions">'
+    + '<button type="button" class="btn-ghost" data-letter>Brief schreiben</button>'
+    + mail
+    + '<button type="button" class="btn-ghost" data-prompt>Claude-Prompt</button>'
+    + links(lead)
+    + '<button type="button" class="btn-ghost danger" data-remove>Entfernen</button>'
+    + '</div></div></li>';
+}
+
+function renderLeads() {
+  const entries = Object.entries(db.leads);
+  const q = $('#lead-q').value.trim().toLowerCase();
+  $('#status-filters').innerHTML = FILTERS.map((f) => {
+    const n = entries.filter(([, lead]) => matchesFilter(lead, f.key)).length;
+    return `<button type="button" data-filter="${f.key}" aria-pressed="${f.key === leadFilter}">`
+      + `${esc(f.label)} <span class="count">${n}</span></button>`;
+  }).join('');
+
+  const idOf = new Map(entries.map(([id, lead]) => [lead, id]));
+  const listed = leadListOrder(entries
+    .map(([, lead]) => lead)
+    .filter((lead) => matchesFilter(lead, leadFilter) && matchesQuery(lead, q)));
+  $('#leads-empty').hidden = entries.length > 0;
+  $('#csv-btn').disabled = entries.length === 0;
+  let html = listed.map((lead) => leadRow(idOf.get(lead), lead)).join('');
+  if (listed.length === 0 && entries.length > 0) html = '<li class="item note">Keine Leads in dieser Ansicht.</li>';
+  $('#lead-list').innerHTML = html;
+  renderSelbar();
+}
+
+function renderSelbar() {
+  for (const id of [...selected]) if (!leadOf(id)) selected.delete(id);
+  $('#selbar').hidden = selected.size === 0;
+  $('#sel-count').textContent = `${selected.size} ausgewählt`;
+}
+
+// The lead of the row an event happened in, with its id; null outside a row or for a vanished lead.
+function rowLead(target) {
+  const row = target instanceof Element ? target.closest('[data-id]') : null;
+  if (!row) return null;
+  const lead = leadOf(row.dataset.id);
+  return lead ? { id: row.dataset.id, lead } : null;
+}
+
+$('#status-filters').addEventListener('click', (event) => {
+  const button = event.target instanceof Element ? event.target.closest('[data-filter]') : null;
+  if (!button) return;
+  leadFilter = button.dataset.filter;
+  renderLeads();
+});
+
+$('#lead-q').addEventListener('input', renderLeads);
+
+$('#lead-list').addEventListener('change', (event) => {
+  const found = rowLead(event.target);
+  if (!found) return;
+  const { id, lead } = found;
+  const control = event.target;
+  if (control.matches('[data-sel]')) {
+    // Unticking and ticking again puts the id last.
+    selected.delete(id);
+    if (control.checked) selected.add(id);
+    renderSelbar();
+    return;
+  }
+  const field = control.dataset.f;
+  if (field === 'status') {
+    setStatus(id, control.value);
+    renderLeads();
+    return;
+  }
+  if (!EDIT_FIELDS.has(field)) return;
+  lead[field] = control.type === 'checkbox' ? control.checked : control.value.trim();
+  lead.updated = Date.now();
+  save();
+  if (field === 'mailOk' || field === 'email') renderLeads();
+});
+
+$('#lead-list').addEventListener('click', (event) => {
+  const found = rowLead(event.target);
+  if (!found) return;
+  const { id } = found;
+  const target = event.target;
+  if (target.closest('[data-letter]')) {
+    openLetter(id, 'leads');
+  } else if (target.closest('[data-mail]')) {
+    openMail(id, 'leads');
+  } else if (target.closest('[data-prompt]')) {
+    openPrompt(id, 'leads');
+  } else if (target.closest('[data-remove]')) {
+    const button = target.closest('[data-remove]');
+    if (button.dataset.armed === 'true') {
+      delete db.leads[id];
+      selected.delete(id);
+      save();
+      renderLeads();
+      return;
+    }
+    button.dataset.armed = 'true';
+    button.textContent = 'Wirklich entfernen?';
+    setTimeout(() => {
+      if (!button.isConnected) return;
+      delete button.dataset.armed;
+      button.textContent = 'Entfernen';
+    }, ARMED_MS);
+  }
+});
+
+// On narrow windows the top bar sticks as well: the selection bar must stick below it, not behind it.
+const sideBar = $('.side');
+new ResizeObserver(() => {
+  document.documentElement.style.setProperty('--side-h', `${sideBar.offsetHeight}px`);
+}).observe(sideBar);
+
+$('#sel-clear').addEventListener('click', () => {
+  selected.clear();
+  renderLeads();
+});
+
+$('#bulk-status').addEventListener('change', (event) => {
+  const status = event.target.value;
+  if (!Object.hasOwn(STATUS, status)) return;
+  // Also the ticked leads that the filter or the query hides.
+  for (const id of selected) {
+    const lead = leadOf(id);
+    if (lead) db.leads[id] = moveTo(lead, status);
+  }
+  event.target.value = '';
+  save();
+  renderLeads();
+});
+
+const hasCoordinates = (lead) => Number.isFinite(lead.lat) && Number.isFinite(lead.lon);
+
+$('#route-btn').addEventListener('click', async () => {
+  // Leads without coordinates are left out without a word.
+  const stops = [...selected].map(leadOf).filter((lead) => lead && hasCoordinates(lead));
+  if (stops.length > ROUTE_MAX) {
+    flash('#leads-status', `Google Maps schafft per Link höchstens ${ROUTE_MAX} Stopps. Wähle ${stops.length - ROUTE_MAX} ab.`, true);
+    return;
+  }
+  // The names as they were when the route was asked for.
+  const names = stops.map((lead) => textOf(lead.name));
+  flash('#leads-status', 'Route wird geplant …');
+  try {
+    const plan = await invoke('plan_route', { home: textOf(me().home), stops: stops.map((lead) => [lead.lat, lead.lon]) });
+    await openUrl(textOf(plan && plan.url));
+    const order = plan && Array.isArray(plan.order) ? plan.order : [];
+    const visited = order.filter((i) => Number.isInteger(i) && i >= 0 && i < names.length).map((i) => names[i]);
+    flash('#leads-status', `Route in Google Maps geöffnet (${kmFormat.format(Number(plan.km) || 0)} km): ${visited.join(' → ')}`);
+  } catch (err) {
+    flash('#leads-status', errorText(err), true);
+  }
+});
+
+$('#print-many').addEventListener('click', () => {
+  const chosen = [...selected].filter((id) => leadOf(id));
+  printLetters(chosen.map((id) => letterText(leadOf(id), me())));
+  const n = chosen.length;
+  flash('#leads-status', `${n} Briefe an den Drucker geschickt. `);
+  const mark = document.createElement('button');
+  mark.type = 'button';
+  mark.id = 'mark-sent';
+  mark.className = 'link';
+  mark.textContent = 'Alle als „Brief verschickt“ markieren';
+  mark.addEventListener('click', () => {
+    for (const id of chosen) {
+      const lead = leadOf(id);
+      if (lead) db.leads[id] = moveTo(lead, 'brief');
+    }
+    selected.clear();
+    save();
+    renderLeads();
+    flash('#leads-status', `${n} Leads auf „Brief verschickt“ gesetzt, Wiedervorlage in 7 Tagen.`);
+  });
+  $('#leads-status').append(mark);
+});
+
+$('#csv-btn').addEventListener('click', async () => {
+  const csv = toCsv(leads());
+  let path;
+  try {
+    path = await invoke('export_csv', { csv });
+  } catch (err) {
+    // Without a free Downloads folder (Android) the clipboard is the way out.
+    try {
+      await writeClipboard(csv);
+      flash('#leads-status', 'CSV in die Zwischenablage kopiert – in Notizen oder Tabellen einfügen.');
+    } catch {
+      flash('#leads-status', errorText(err), true);
+    }
+    return;
+  }
+  flash('#leads-status', `Gespeichert: ${textOf(path)}`);
+  Promise.resolve()
+    .then(() => revealItemInDir(textOf(path)))
+    .catch(() => {});
+});
+
+// The compose view: one lead, one mode (letter, mail or prompt), one way back.
+function compose(id, origin, newMode, title) {
+  letterId = id;
+  backView = origin === 'today' ? 'today' : 'leads';
+  mode = newMode;
+  const view = $('#view-letter');
+  view.dataset.mode = newMode;
+  for (const el of $$('[data-for]', view)) el.hidden = !el.dataset.for.split(' ').includes(newMode);
+  $('#letter-title').textContent = title;
+  flash('#compose-status', '');
+  show('letter');
+}
+
+function openLetter(id, origin) {
+  const lead = leadOf(id);
+  if (!lead) return;
+  compose(id, origin, 'letter', `Brief an ${textOf(lead.name)}`);
+  $('#letter').value = letterText(lead, me());
+}
+
+function openMail(id, origin) {
+  const lead = leadOf(id);
+  if (!lead || !mailAllowed(lead)) return;
+  compose(id, origin, 'mail', `E-Mail an ${textOf(lead.name)}`);
+  $('#mail-to').value = textOf(lead.email);
+  $('#mail-kind').value = mailKindFor(lead.status);
+  fillMail();
+}
+
+function fillMail() {
+  const lead = leadOf(letterId);
+  if (!lead) return;
+  const draft = mailDraft(lead, me(), $('#mail-kind').value);
+  $('#mail-subject').value = draft.subject;
+  $('#letter').value = draft.body;
+}
+
+// One page block per letter; the texts go in as plain text, never as markup.
+function printLetters(texts) {
+  const pages = texts.map((text) => {
+    const page = document.createElement('div');
+    page.className = 'page';
+    page.textContent = text;
+    return page;
+  });
+  $('#print').replaceChildren(...pages);
+  window.print();
+}
+
+async function copyText(button, text, label) {
+  let reset = false;
+  setTimeout(() => {
+    reset = true;
+    button.textContent = label;
+  }, COPIED_MS);
+  let outcome;
+  try {
+    await writeClipboard(text);
+    outcome = 'Kopiert';
+  } catch {
+    const area = $('#letter');
+    area.focus();
+    area.select();
+    outcome = 'Markiert – jetzt Strg+C';
+  }
+  // A clipboard slower than the timer leaves the label as it was.
+  if (!reset) button.textContent = outcome;
+}
+
+async function openPrompt(id, origin, fresh = false) {
+  const lead = leadOf(id);
+  if (!lead) return;
+  compose(id, origin, 'prompt', `Claude-Prompt: ${textOf(lead.name)}`);
+  let analysis = cachedAnalysis(lead, fresh);
+  if (needsAnalysis(lead, analysis)) {
+    $('#letter').value = '';
+    flash('#compose-status', analysingText(lead));
+    try {
+      const answer = await invoke('analyze_site', { url: textOf(lead.website) });
+      analysis = isRecord(answer) ? answer : null;
+    } catch {
+      analysis = null;
+    }
+    // The record the document holds now: a status change meanwhile replaced it, a removal dropped it.
+    const current = leadOf(id);
+    if (analysis && current) {
+      current.siteInfo = analysis;
+      save();
+    }
+    if (!stillShowingPrompt({ mode, letterId }, id)) return;
+  }
+  const area = $('#letter');
+  area.value = buildPrompt(leadOf(id) ?? lead, analysis, me());
+  flash('#compose-status', promptStatus(analysis, wordCount(area.value)));
+}
+
+$('#letter-back').addEventListener('click', () => show(backView));
+
+$('#mail-kind').addEventListener('change', fillMail);
+
+$('#print-btn').addEventListener('click', () => printLetters([$('#letter').value]));
+
+$('#copy-btn').addEventListener('click', (event) => copyText(event.currentTarget, $('#letter').value, 'Text kopieren'));
+
+$('#prompt-copy').addEventListener('click', (event) => copyText(event.currentTarget, $('#letter').value, 'Prompt kopieren'));
+
+$('#prompt-redo').addEventListener('click', () => {
+  if (letterId !== null) openPrompt(letterId, backView, true);
+});
+
+$('#mail-open').addEventListener('click', async () => {
+  const body = $('#letter').value;
+  const opening = mailOpening($('#mail-to').value, $('#mail-subject').value, body);
+  if (opening.copyBodyFirst) {
+    try {
+      await writeClipboard(body);
+    } catch {
+      // The link still carries the text; the copy is only a spare.
+    }
+  }
+  try {
+    await openUrl(opening.url);
+    flash('#compose-status', opening.done);
+  } catch (err) {
+    flash('#compose-status', mailOpenFailed(err), true);
+  }
+});
+
+$('#sent-btn').addEventListener('click', () => {
+  const lead = leadOf(letterId);
+  if (!lead) return;
+  const step = sentStep(lead, sentKind(mode, $('#mail-kind').value));
+  if (step.status) {
+    setStatus(letterId, step.status);
+  } else {
+    lead.follow = step.follow;
+    save();
+  }
+  show(backView);
+});
+
+// ---- pipeline and the Today view ----
+
+function setStatus(id, status) {
+  const lead = leadOf(id);
+  if (!lead || !Object.hasOwn(STATUS, status)) return;
+  db.leads[id] = moveTo(lead, status);
+  save();
+}
+
+function dueText(lead, today) {
+  const late = daysBetween(lead.follow, today);
+  if (late <= 0) return 'heute';
+  return `<span class="overdue">seit ${late} ${late === 1 ? 'Tag' : 'Tagen'} fällig</span>`;
+}
+
+function dueRow(id, lead, today) {
+  const status = lead.status;
+  const info = Object.hasOwn(STATUS, status) ? STATUS[status] : null;
+  const [primary, secondary] = Object.hasOwn(MOVES, status) ? MOVES[status] : [];
+  const actions = [];
+  if (primary) actions.push(`<button type="button" class="btn brand" data-move="${primary.to}">${esc(primary.label)}</button>`);
+  if (status === 'geprueft' || status === 'brief') actions.push('<button type="button" class="btn-ghost" data-letter>Brief schreiben</button>');
+  if (lead.mailOk === true && lead.email) actions.push('<button type="button" class="btn-ghost" data-mail>E-Mail schreiben</button>');
+  if (status === 'geprueft') actions.push('<button type="button" class="btn-ghost" data-prompt>Claude-Prompt für Vorschau</button>');
+  actions.push('<button type="button" class="btn-ghost" data-later>In 2 Tagen</button>');
+  if (secondary) actions.push(`<button type="button" class="btn-ghost" data-move="${secondary.to}">${esc(secondary.label)}</button>`);
+  actions.push(`<a class="btn-ghost" data-ext href="${esc(mapsUrl(lead))}">Maps</a>`);
+  const label = info ? info.label : status;
+  return `<li class="item" data-id="${esc(id)}">${scoreBadge(lead.score)}<div>`
+    + `<h3>${esc(lead.name)}</h3>`
+    + metaLine(lead, ` · ${esc(label)}, ${dueText(lead, today)}`)
+    + (info && info.next ? `<p class="next">${esc(info.next)}</p>` : '')
+    + (lead.note ? `<p class="meta">Notiz: ${esc(lead.note)}</p>` : '')
+    + `<div class="actions">${actions.join('')}</div></div></li>`;
+}
+
+function reminderRow(count) {
+  const title = count === 1 ? 'Ein neuer Lead wartet' : `${count} neue Leads warten`;
+  return `<li class="item reminder"><span class="score mid">${count}</span><div>`
+    + `<h3>${title} auf Prüfung</h3>`
+    + '<p class="meta">Kurz auf Google und Maps schauen: Hat der Betrieb wirklich keine gute Website?</p>'
+    + '<div class="actions"><button type="button" class="btn" data-goto="neu">Jetzt prüfen</button></div>'
+    + '</div></li>';
+}
+
+const scoreOrZero = (lead) => {
+  const n = Number(lead.score);
+  return Number.isFinite(n) ? n : 0;
+};
+
+function renderToday() {
+  const now = new Date();
+  const today = isoDay(now);
+  const stats = monthStats(leads(), me(), now);
+  const month = now.toLocaleDateString('de-DE', { month: 'long' });
+  $('#today-date').textContent = now.toLocaleDateString('de-DE', { weekday: 'long', day: 'numeric', month: 'long' });
+
+  const cellCount = Math.min(Math.floor(stats.goal), GOAL_CELLS_MAX);
+  let cells = '';
+  for (let i = 0; i < cellCount; i += 1) cells += `<span${i < stats.won ? ' class="on"' : ''}></span>`;
+  $('#goal').innerHTML = `<p class="goal-line"><strong>${esc(stats.won)}</strong> von ${esc(stats.goal)} Kunden im ${esc(month)}</p>`
+    + `<div class="goal-bar" role="img" aria-label="${esc(stats.won)} von ${esc(stats.goal)} Kunden">${cells}</div>`
+    + `<p class="goal-meta">Umsatz ${esc(month)} <strong>${esc(euro(stats.revenue))}</strong>`
+    + ` · Pflege-Abos <strong>${esc(stats.careCount)}</strong> (${esc(euro(stats.careSum))} im Monat)`
+    + ` · offene Angebote <strong>${esc(stats.open)}</strong></p>`;
+
+  const due = Object.entries(db.leads)
+    .filter(([, lead]) => isDue(lead, today))
+    .sort(([, a], [, b]) => {
+      const fa = String(a.follow);
+      const fb = String(b.follow);
+      if (fa !== fb) return fa < fb ? -1 : 1;
+      return scoreOrZero(b) - scoreOrZero(a);
+    });
+  const fresh = leads().filter((l) => l.status === 'neu').length;
+
+  $('#due-title').textContent = due.length ? `Fällig (${due.length})` : 'Fällig';
+  $('#due-list').innerHTML = (fresh ? reminderRow(fresh) : '')
+    + due.map(([id, lead]) => dueRow(id, lead, today)).join('');
+  $('#due-empty').hidden = due.length > 0 || fresh > 0;
+
+  $('#pipeline').innerHTML = Object.entries(STATUS)
+    .filter(([key]) => key !== 'nein')
+    .map(([key, info]) => {
+      const n = leads().filter((l) => l.status === key).length;
+      return `<li><button type="button" data-goto="${key}"><strong>${n}</strong><span>${esc(info.label)}</span></button></li>`;
+    })
+    .join('');
+}
+
+$('#view-today').addEventListener('click', (event) => {
+  if (!(event.target instanceof Element)) return;
+  const goto = event.target.closest('[data-goto]');
+  if (goto) {
+    leadFilter = goto.dataset.goto;
+    show('leads');
+    return;
+  }
+  const row = event.target.closest('[data-id]');
+  if (!row) return;
+  const id = row.dataset.id;
+  const lead = leadOf(id);
+  if (!lead) return;
+  const move = event.target.closest('[data-move]');
+  if (move) {
+    setStatus(id, move.dataset.move);
+    renderToday();
+  } else if (event.target.closest('[data-later]')) {
+    lead.follow = addDays(isoDay(), 2);
+    save();
+    renderToday();
+  } else if (event.target.closest('[data-letter]')) {
+    openLetter(id, 'today');
+  } else if (event.target.closest('[data-mail]')) {
+    openMail(id, 'today');
+  } else if (event.target.closest('[data-prompt]')) {
+    openPrompt(id, 'today');
+  }
+});
+
+// ---- search and live audit results ----
+
+// Choices written once, before start-up runs.
+$('#bulk-status').append(...Object.entries(STATUS).map(([key, info]) => new Option(info.label, key)));
+$('#mail-kind').append(...MAIL_KINDS.map((kind) => new Option(kind.label, kind.key)));
+$('#cats').innerHTML = CATS.map((c) => `<label><input type="checkbox" name="cat" value="${c.key}"${c.on ? ' checked' : ''}> ${esc(c.label)}</label>`).join('');
+
+const unscored = (r) => r.score === null || r.score === undefined;
+const isChance = (r) => !unscored(r) && r.score >= CHANCE;
+const rank = (r) => (unscored(r) ? UNSCORED_RANK : Number(r.score));
+const distance = (r) => (typeof r.km === 'number' ? r.km : Infinity);
+// Array sort is stable: rows equal in both keys keep the back end's order.
+const byChance = (a, b) => rank(b) - rank(a) || distance(a) - distance(b) || 0;
+
+$('#search-form').addEventListener('submit', (event) => {
+  event.preventDefault();
+  runSearch();
+});
+
+async function runSearch() {
+  const field = $('#place');
+  const place = field.value.trim();
+  const cats = $$('#cats input[name="cat"]:checked').map((box) => box.value);
+  field.removeAttribute('aria-invalid');
+  if (!place) {
+    field.setAttribute('aria-invalid', 'true');
+    field.focus();
+    flash('#search-status', 'Bitte einen Ort eingeben.', true);
+    return;
+  }
+  if (cats.length === 0) {
+    flash('#search-status', 'Mindestens eine Branche auswählen.', true);
+    return;
+  }
+  const radius = Number($('#radius').value);
+  const button = $('#search-btn');
+  button.disabled = true;
+  flash('#search-status', 'Betriebe werden geladen … (bis zu 30 Sekunden)');
+  let answer;
+  try {
+    answer = await invoke('search', { place, radius, cats });
+  } catch (err) {
+    button.disabled = false;
+    flash('#search-status', errorText(err), true);
+    return;
+  }
+  button.disabled = false;
+  const found = answer && Array.isArray(answer.businesses) ? answer.businesses : [];
+  lastSearch = { place, radius, cats };
+  results = found.filter((b) => b && typeof b === 'object').map((b) => ({ ...b, place: answer.place }));
+  flash('#search-status', results.length ? '' : 'Keine Betriebe gefunden. Größeren Umkreis oder mehr Branchen wählen.');
+  renderResults();
+  runAudit();
+}
+
+async function runAudit() {
+  const urls = [...new Set(results
+    .filter((r) => unscored(r) && typeof r.website === 'string' && r.website !== '')
+    .map((r) => r.website))];
+  auditing = { done: 0, total: urls.length };
+  renderSummary();
+  if (urls.length) {
+    try {
+      await invoke('audit_sites', { urls });
+    } catch {
+      // Per-site failures arrive as reasons; a failed run leaves the fallback below.
+    }
+  }
+  for (const r of results) {
+    if (unscored(r)) {
+      r.score = 50;
+      r.reasons = [...FALLBACK_REASONS];
+    }
+  }
+  auditing.done = auditing.total;
+  rememberSearch();
+  renderResults();
+}
+
+listen('audit', (event) => {
+  auditing.done += 1;
+  const outcome = event && event.payload;
+  const url = outcome && outcome.url;
+  // A row or lead without a website must never match a malformed event.
+  if (typeof url === 'string' && url !== '') {
+    for (const r of results) {
+      if (r.website === url) {
+        r.score = outcome.score;
+        r.reasons = outcome.reasons;
+      }
+    }
+    for (const lead of leads()) {
+      if (lead.website === url) {
+        lead.score = outcome.score;
+        lead.reasons = outcome.reasons;
+      }
+    }
+  }
+  scheduleResults();
+});
+
+function scheduleResults() {
+  clearTimeout(redrawTimer);
+  redrawTimer = setTimeout(renderResults, REDRAW_MS);
+}
+
+function rememberSearch() {
+  if (!lastSearch) return;
+  const entry = {
+    place: lastSearch.place,
+    radius: lastSearch.radius,
+    cats: [...lastSearch.cats],
+    at: isoDay(),
+    total: results.length,
+    chances: results.filter(isChance).length,
+  };
+  db.searches = [entry, ...db.searches.filter((s) => !(s.place === entry.place && s.radius === entry.radius))]
+    .slice(0, HISTORY_MAX);
+  save();
+  renderRecent();
+}
+
+function visibleResults() {
+  const min = Number($('#min-score').value);
+  return results
+    .filter((r) => {
+      const lead = leadOf(r.id);
+      if (lead && lead.status === 'nein') return false;
+      return unscored(r) || r.score >= min;
+    })
+    .sort(byChance);
+}
+
+function topCandidates() {
+  return results
+    .filter((r) => !unscored(r) && r.score >= TOP_SCORE && !leadOf(r.id))
+    .sort(byChance)
+    .slice(0, TOP_MAX);
+}
+
+function renderSummary() {
+  const chances = results.filter(isChance).length;
+  let html = `<strong>${results.length}</strong> Betriebe · <strong>${chances}</strong> Chancen`;
+  if (auditing.done < auditing.total) html += ` · Websites geprüft: ${auditing.done} von ${auditing.total}`;
+  $('#summary').innerHTML = html;
+  const top = topCandidates().length;
+  const button = $('#save-top');
+  button.textContent = top ? `Top ${top} merken` : 'Alle großen Chancen gemerkt';
+  button.disabled = top === 0;
+}
+
+function resultRow(r) {
+  const lead = leadOf(r.id);
+  const keep = lead
+    ? `<button type="button" class="btn-ghost" data-open>${esc(Object.hasOwn(STATUS, lead.status) ? STATUS[lead.status].label : lead.status)}</button>`
+    : '<button type="button" class="btn" data-save>Merken</button>';
+  return `<li class="item" data-rid="${esc(r.id)}">${scoreBadge(r.score)}<div>`
+    + `<h3>${esc(r.name)}</h3>${metaLine(r)}${reasonsList(r.reasons)}`
+    + `<div class="actions">${links(r)}${keep}</div></div></li>`;
+}
+
+function renderResults() {
+  clearTimeout(redrawTimer);
+  const list = $('#result-list');
+  if (results.length === 0) {
+    $('#result-bar').hidden = true;
+    $('#results-empty').hidden = false;
+    list.innerHTML = '';
+    return;
+  }
+  $('#result-bar').hidden = false;
+  $('#results-empty').hidden = true;
+  renderSummary();
+  const visible = visibleResults();
+  let html = visible.slice(0, ROWS_MAX).map(resultRow).join('');
+  if (visible.length > ROWS_MAX) {
+    html += `<li class="item note">… und ${visible.length - ROWS_MAX} weitere. Oben „Große Chancen“ wählen oder den Umkreis verkleinern.</li>`;
+  }
+  if (visible.length === 0) {
+    html = '<li class="item note">Keine Treffer mit dieser Chance. Wähle oben „Alle Betriebe“ oder vergrößere den Umkreis.</li>';
+  }
+  list.innerHTML = html;
+}
+
+function toLead(r) {
+  const now = Date.now();
+  const lead = { ...r, status: 'neu', note: '', follow: '', price: '', care: '', wonAt: '', created: now, updated: now };
+  if (Array.isArray(r.reasons)) lead.reasons = [...r.reasons];
+  return lead;
+}
+
+function keep(r) {
+  db.leads[String(r.id)] = toLead(r);
+}
+
+$('#result-list').addEventListener('click', (event) => {
+  if (!(event.target instanceof Element)) return;
+  const row = event.target.closest('[data-rid]');
+  if (!row) return;
+  const id = row.dataset.rid;
+  if (event.target.closest('[data-save]')) {
+    const r = results.find((x) => String(x.id) === id);
+    if (!r || leadOf(id)) return;
+    keep(r);
+    save();
+    renderResults();
+  } else if (event.target.closest('[data-open]')) {
+    const lead = leadOf(id);
+    if (!lead) return;
+    leadFilter = 'aktiv';
+    $('#lead-q').value = lead.name === null || lead.name === undefined ? '' : String(lead.name);
+    show('leads');
+  }
+});
+
+$('#save-top').addEventListener('click', () => {
+  const top = topCandidates();
+  if (top.length === 0) return;
+  top.forEach(keep);
+  save();
+  renderResults();
+});
+
+$('#min-score').addEventListener('change', renderResults);
+
+function historyDay(at) {
+  const [y, m, d] = String(at).split('-').map(Number);
+  const noon = new Date(y, m - 1, d, 12);
+  return Number.isNaN(noon.getTime()) ? String(at ?? '') : noon.toLocaleDateString('de-DE');
+}
+
+function renderRecent() {
+  $('#recent').hidden = db.searches.length === 0;
+  $('#recent-list').innerHTML = db.searches.map((s, i) => `<li><button type="button" data-recent="${i}">`
+    + `${esc(s.place)}, ${esc(Number(s.radius) / 1000)} km`
+    + `<small>${esc(historyDay(s.at))} · ${esc(s.total)} Betriebe, ${esc(s.chances)} Chancen</small>`
+    + '</button></li>').join('');
+}
+
+$('#recent-list').addEventListener('click', (event) => {
+  if (!(event.target instanceof Element)) return;
+  const button = event.target.closest('[data-recent]');
+  if (!button) return;
+  const entry = db.searches[Number(button.dataset.recent)];
+  if (!entry) return;
+  $('#place').value = entry.place === null || entry.place === undefined ? '' : String(entry.place);
+  $('#radius').value = String(entry.radius);
+  const cats = Array.isArray(entry.cats) ? entry.cats : [];
+  for (const box of $$('#cats input[name="cat"]')) box.checked = cats.includes(box.value);
+  $('#search-form').requestSubmit();
+});
+
+// ---- start-up ----
+
+const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+// Only the three keys of the document survive; broken entries are dropped so no view trips on them.
+function documentFrom(stored) {
+  const source = isRecord(stored) ? stored : {};
+  const leadsIn = isRecord(source.leads) ? source.leads : {};
+  return {
+    leads: Object.fromEntries(Object.entries(leadsIn).filter(([, lead]) => isRecord(lead))),
+    settings: { ...DEFAULTS, ...(isRecord(source.settings) ? source.settings : {}) },
+    searches: Array.isArray(source.searches) ? source.searches.filter(isRecord) : [],
+  };
+}
+
+async function start() {
+  try {
+    db = documentFrom(await invoke('load_state'));
+    stateLoaded = true;
+  } catch (err) {
+    flash('#leads-status', `Daten konnten nicht geladen werden: ${errorText(err)}`, true);
+  }
+  let path = '';
+  try {
+    path = await invoke('data_file');
+  } catch {
+    path = '';
+  }
+  $('#data-path').textContent = typeof path === 'string' ? path : '';
+  const newest = db.searches[0];
+  const place = newest && newest.place ? newest.place : me().home;
+  $('#place').value = place === null || place === undefined ? '' : String(place);
+  fillSettings();
+  renderRecent();
+  renderNav();
+  show(Object.keys(db.leads).length > 0 ? 'today' : 'search');
+  let platform = '';
+  try {
+    platform = await invoke('platform');
+  } catch {
+    platform = '';
+  }
+  platform = typeof platform === 'string' ? platform : '';
+  document.documentElement.dataset.platform = platform;
+  setTimeout(() => checkUpdate(platform), 1500);
+}
+
+start();
