@@ -214,7 +214,7 @@ export function mailKindFor(status) {
 
 // E-mails go only to businesses that allowed contact and gave an address (§ 7 UWG).
 export function mailAllowed(lead) {
-  return Boolean(lead.mailOk) && present(lead.email);
+  return lead.mailOk === true && present(lead.email);
 }
 
 // The first-contact e-mail's paragraph on the business's online presence; empty when nothing to say.
@@ -345,7 +345,7 @@ export function mailOpening(to, subject, body) {
 
 // The error message when the link opener refuses the mail link.
 export function mailOpenFailed(error) {
-  const detail = error instanceof Error ? error.message : str(error);
+  const detail = error && typeof error === 'object' && typeof error.message === 'string' ? error.message : str(error);
   return `Kein Mailprogramm gefunden (${detail}). Nutze „Text kopieren“.`;
 }
 

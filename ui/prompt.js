@@ -268,7 +268,8 @@ export function buildPrompt(lead, site, settings = {}) {
 
 // The analysis to build from: the cached one, unless a fresh one is asked for.
 export function cachedAnalysis(lead, fresh = false) {
-  return !fresh && lead.siteInfo && typeof lead.siteInfo === 'object' ? lead.siteInfo : null;
+  const info = lead.siteInfo;
+  return !fresh && info && typeof info === 'object' && !Array.isArray(info) ? info : null;
 }
 
 // Whether `analyze_site` has to be asked before the prompt can be written.
