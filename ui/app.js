@@ -525,7 +525,7 @@ $('#route-btn').addEventListener('click', async () => {
     await openUrl(textOf(plan && plan.url));
     const order = plan && Array.isArray(plan.order) ? plan.order : [];
     const visited = order.filter((i) => Number.isInteger(i) && i >= 0 && i < names.length).map((i) => names[i]);
-    flash('#leads-status', `Route in Google Maps geöffnet (${kmFormat.format(Number(plan.km) || 0)} km): ${visited.join(' → ')}`);
+    flash('#leads-status', `Route in Google Maps geöffnet (${kmFormat.format(Number(plan && plan.km) || 0)} km): ${visited.join(' → ')}`);
   } catch (err) {
     flash('#leads-status', errorText(err), true);
   }
@@ -738,7 +738,7 @@ function dueRow(id, lead, today) {
   const actions = [];
   if (primary) actions.push(`<button type="button" class="btn brand" data-move="${primary.to}">${esc(primary.label)}</button>`);
   if (status === 'geprueft' || status === 'brief') actions.push('<button type="button" class="btn-ghost" data-letter>Brief schreiben</button>');
-  if (lead.mailOk === true && lead.email) actions.push('<button type="button" class="btn-ghost" data-mail>E-Mail schreiben</button>');
+  if (mailAllowed(lead)) actions.push('<button type="button" class="btn-ghost" data-mail>E-Mail schreiben</button>');
   if (status === 'geprueft') actions.push('<button type="button" class="btn-ghost" data-prompt>Claude-Prompt für Vorschau</button>');
   actions.push('<button type="button" class="btn-ghost" data-later>In 2 Tagen</button>');
   if (secondary) actions.push(`<button type="button" class="btn-ghost" data-move="${secondary.to}">${esc(secondary.label)}</button>`);
@@ -1079,10 +1079,15 @@ $('#recent-list').addEventListener('click', (event) => {
   if (!(event.target instanceof Element)) return;
   const button = event.target.closest('[data-recent]');
   if (!button) return;
+  // One search at a time, as with the form's own button.
+  if ($('#search-btn').disabled) return;
   const entry = db.searches[Number(button.dataset.recent)];
   if (!entry) return;
   $('#place').value = entry.place === null || entry.place === undefined ? '' : String(entry.place);
-  $('#radius').value = String(entry.radius);
+  // A radius the selection does not offer (a hand-edited file) leaves it as it is.
+  if ([...$('#radius').options].some((option) => option.value === String(entry.radius))) {
+    $('#radius').value = String(entry.radius);
+  }
   const cats = Array.isArray(entry.cats) ? entry.cats : [];
   for (const box of $$('#cats input[name="cat"]')) box.checked = cats.includes(box.value);
   $('#search-form').requestSubmit();
