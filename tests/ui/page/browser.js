@@ -54,8 +54,9 @@ export async function openPage(env, options = {}) {
   if (options.fixedTime) await page.clock.setFixedTime(options.fixedTime);
   // A test that moves the page's time itself (page.clock.runFor): paused until then.
   if (options.clock) {
+    // The installed clock runs until paused: start it a minute early so pausing never lies behind it.
     const start = new Date('2026-03-28T10:00:00+01:00');
-    await page.clock.install({ time: start });
+    await page.clock.install({ time: new Date(start.getTime() - 60000) });
     await page.clock.pauseAt(start);
   }
   await page.addInitScript(installFakeShell, { ...options.shell, answers: { ...DEFAULT_ANSWERS, ...options.answers } });
