@@ -61,6 +61,7 @@ class AnalysisTest(unittest.TestCase):
 
     def test_the_whole_record_of_a_business_website(self):
         url = self.site.url
+        sheets_before = len(self.site.requests_to("/korn/style.css"))
         answer = self.window.invoke("analyze_site", {"url": url("/korn/")})
         self.assertEqual(list(answer["ok"]), KEYS)
         self.assertEqual(answer, {"ok": {
@@ -83,7 +84,33 @@ class AnalysisTest(unittest.TestCase):
             "address_form": "Sie",
             "error": "",
         }})
-        self.assertEqual(len(self.site.requests_to("/korn/style.css")), 1)
+        self.assertEqual(len(self.site.requests_to("/korn/style.css")), sheets_before + 1)
+
+    def test_the_prompt_carries_the_sites_texts_colours_and_fonts(self):
+        lead = {"id": "node/1", "name": "Bäckerei Korn", "type": "Bäckerei", "address": "Hauptstraße 7, 33602 Bielefeld",
+                "city": "Bielefeld", "phone": "", "email": "", "website": self.site.url("/korn/"), "kind": "site",
+                "score": 65, "reasons": ["Nicht fürs Handy gebaut"], "lat": 52.02, "lon": 8.53, "km": 0.4,
+                "category": "handwerk", "hours": "", "facts": [], "place": "Bielefeld", "status": "geprueft",
+                "note": "", "follow": "", "price": "", "care": "", "wonAt": "", "created": 1, "updated": 1}
+        window = WelmWindow()
+        try:
+            self.assertEqual(window.invoke("save_state", {"data": {"leads": {"node/1": lead}, "settings": {},
+                                                                   "searches": []}}), {"ok": None})
+            window.script("location.reload(); return true;")
+            window.wait_until("return document.getElementById('lead-count').textContent === '1'")
+            window.click('nav [data-view="leads"]')
+            window.wait_until("return !!document.querySelector('[data-prompt]')")
+            window.click('[data-prompt]')
+            window.wait_until("return document.getElementById('letter').value.includes('Playfair Display')")
+            prompt = window.script("return document.getElementById('letter').value")
+            for part in ("Bäckerei Korn – Brot aus Bielefeld", "Willkommen bei Korn", "#a0522d", "#8b4513",
+                         "Merriweather", "Playfair Display", "info@korn.example"):
+                self.assertIn(part, prompt)
+            # The analysis is kept with the lead in the data file.
+            stored = window.invoke("load_state")["ok"]["leads"]["node/1"]["siteInfo"]
+            self.assertEqual(stored["title"], "Bäckerei Korn – Brot aus Bielefeld")
+        finally:
+            window.close()
 
     def test_failures_fill_error_and_leave_the_rest_empty(self):
         missing = self.site.url("/weg/")
