@@ -3,6 +3,7 @@ import atexit
 import json
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import tempfile
@@ -37,7 +38,6 @@ class WelmWindow:
 
     def __init__(self, env=None, home=None):
         self.home = home or scratch_dir("welm-home-")
-        self.port = free_port()
         environment = dict(os.environ)
         environment.update({"HOME": self.home, "XDG_DATA_HOME": os.path.join(self.home, ".local/share"),
                             "XDG_CONFIG_HOME": os.path.join(self.home, ".config"), "NO_AT_BRIDGE": "1"})
@@ -47,22 +47,32 @@ class WelmWindow:
         for name in ("WELM_OVERPASS_ORIGINS", "WELM_PHOTON_ORIGIN", "WELM_RELEASE_ORIGIN"):
             environment[name] = nowhere
         environment.update(env or {})
+        caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
+            "binary": os.path.abspath(PROGRAM), "args": ["--automation"]}}}}
+        # Very rarely (about once in hundreds of starts, seen only under load) the driver's
+        # session never comes up; such a start is ended whole and tried again.
+        for attempt in range(1, 4):
+            try:
+                self._start(environment, caps)
+                return
+            except BaseException as error:
+                # A window that never came up must not leave its driver or program running.
+                self.close()
+                if attempt == 3 or not isinstance(error, (WebDriverError, OSError)):
+                    raise
+
+    def _start(self, environment, caps):
+        self.port = free_port()
         # The driver's and the program's output, for a look after a failure.
         self.log_path = os.path.join(scratch_dir("welm-log-"), "webdriver.log")
         with open(self.log_path, "wb") as log:
+            # A process group of its own: closing ends the driver, the program and its helpers.
             self.driver = subprocess.Popen([DRIVER, f"--port={self.port}", "--host=127.0.0.1"], env=environment,
-                                           stdout=log, stderr=subprocess.STDOUT)
+                                           stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
         self.session = None
-        try:
-            self._wait_for_driver()
-            caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
-                "binary": os.path.abspath(PROGRAM), "args": ["--automation"]}}}}
-            self.session = self._request("POST", "/session", caps)["sessionId"]
-            self.wait_until("return document.readyState === 'complete' && !!window.__SHELL__")
-        except BaseException:
-            # A window that never came up must not leave its driver running.
-            self.close()
-            raise
+        self._wait_for_driver()
+        self.session = self._request("POST", "/session", caps, timeout=45)["sessionId"]
+        self.wait_until("return document.readyState === 'complete' && !!window.__SHELL__")
 
     def _wait_for_driver(self):
         # Poll the port: the driver is ready once it accepts connections.
@@ -75,12 +85,12 @@ class WelmWindow:
                 time.sleep(0.05)
         raise WebDriverError("WebKitWebDriver did not start")
 
-    def _request(self, method, path, body=None):
+    def _request(self, method, path, body=None, timeout=120):
         data = json.dumps(body if body is not None else {}).encode() if method == "POST" else None
         request = urllib.request.Request(f"http://127.0.0.1:{self.port}{path}", data=data, method=method,
                                          headers={"Content-Type": "application/json"})
         try:
-            with urllib.request.urlopen(request, timeout=120) as response:
+            with urllib.request.urlopen(request, timeout=timeout) as response:
                 return json.loads(response.read() or b"{}").get("value")
         except urllib.error.HTTPError as error:
             raise WebDriverError(error.read().decode(errors="replace")) from None
@@ -149,11 +159,18 @@ class WelmWindow:
     def close(self):
         if self.session is not None:
             try:
-                self._request("DELETE", f"/session/{self.session}")
+                self._request("DELETE", f"/session/{self.session}", timeout=30)
             except Exception:
                 pass
-        self.driver.terminate()
+            self.session = None
+        # The driver ends its program; whatever is left of the group goes with SIGKILL.
         try:
+            os.killpg(self.driver.pid, signal.SIGTERM)
             self.driver.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.driver.kill()
+        except (ProcessLookupError, subprocess.TimeoutExpired):
+            pass
+        try:
+            os.killpg(self.driver.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.driver.wait()
