@@ -1,15 +1,14 @@
 // The page module: wires the views to the rules in flow.js and to the back end.
 // Everything from the data file, a map server or a website reaches the page as
 // text: through esc() in markup (attributes always double-quoted) or textContent.
-import { STATUS, MOVES, isoDay, addDays, daysBetween, moveTo, isDue, monthStats, euro } from './flow.js';
 import {
+  STATUS, MOVES, isoDay, addDays, daysBetween, moveTo, isDue, monthStats, euro, newer,
   toCsv, letterText, MAIL_KINDS, mailKindFor, mailDraft, mailAllowed, mailOpening, mailOpenFailed,
   sentKind, sentStep, FILTERS, matchesFilter, matchesQuery, leadListOrder,
 } from './flow.js';
 import {
   buildPrompt, cachedAnalysis, needsAnalysis, analysingText, stillShowingPrompt, wordCount, promptStatus,
 } from './prompt.js';
-import { newer } from './flow.js';
 
 // ---- bridge to the shell ----
 
