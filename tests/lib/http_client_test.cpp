@@ -1,0 +1,187 @@
+#include "lib/http_client.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cctype>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
+#include "support/local_server.h"
+
+namespace welm {
+namespace {
+
+using test::LocalServer;
+
+std::shared_ptr<const HttpClient> client_with(HttpClientSettings settings) { return *HttpClient::build(settings); }
+
+std::string gzip(const std::string& text) {
+  z_stream stream{};
+  deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&stream, static_cast<uLong>(text.size())) + 32, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+// A gate the silent route waits on, opened when the test ends.
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable opened_cv;
+  bool opened = false;
+  void wait() {
+    std::unique_lock lock(mutex);
+    opened_cv.wait(lock, [this] { return opened; });
+  }
+  void open() {
+    std::lock_guard lock(mutex);
+    opened = true;
+    opened_cv.notify_all();
+  }
+};
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  HttpClientTest() {
+    auto& r = server_.routes();
+    // /hop/N redirects N more times, then answers "end".
+    r.Get(R"(/hop/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      const int left = std::stoi(req.matches[1]);
+      if (left == 0) {
+        res.set_content("end", "text/plain");
+      } else {
+        res.set_redirect("/hop/" + std::to_string(left - 1));
+      }
+    });
+    r.Get("/headers", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mutex_);
+      for (const auto& [name, value] : req.headers) {
+        if (name.rfind("REMOTE_", 0) == 0 || name.rfind("LOCAL_", 0) == 0) continue;  // the server's own notes
+        std::string lower = name;  // header names are case-insensitive
+        for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        seen_.emplace_back(lower, value);
+      }
+      res.set_content("ok", "application/octet-stream");
+    });
+    r.Get("/gzip", [](const httplib::Request&, httplib::Response& res) {
+      res.set_header("Content-Encoding", "gzip");
+      res.set_content(gzip("Grüße aus der Backstube"), "application/octet-stream");
+    });
+    r.Get("/silent", [this](const httplib::Request&, httplib::Response& res) {
+      gate_.wait();
+      res.set_content("late", "text/plain");
+    });
+    r.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 404;
+      res.set_content(std::string(100000, 'x'), "text/plain");
+    });
+    r.Get("/to-file", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/hostname"); });
+    server_.start();
+  }
+  ~HttpClientTest() override { gate_.open(); }
+
+  Gate gate_;
+  std::mutex mutex_;
+  std::vector<std::pair<std::string, std::string>> seen_;
+  LocalServer server_;
+};
+
+TEST_F(HttpClientTest, RedirectLimitsOfBothClients) {
+  struct Case {
+    const char* label;
+    HttpClientSettings settings;
+    int hops;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"site client, 6 redirects", site_client_settings(), 6, true},
+      {"site client, 7 redirects", site_client_settings(), 7, false},
+      {"api client, 10 redirects", api_client_settings(), 10, true},
+      {"api client, 11 redirects", api_client_settings(), 11, false},
+  };
+  for (const auto& c : cases) {
+    const auto answer = client_with(c.settings)->fetch({"GET", server_.url("/hop/" + std::to_string(c.hops)), {}, {}});
+    ASSERT_EQ(answer.ok(), c.ok) << c.label;
+    if (c.ok) {
+      EXPECT_EQ(answer->head.status, 200) << c.label;
+      EXPECT_EQ(answer->head.final_url, server_.url("/hop/0")) << c.label;
+      EXPECT_EQ(answer->body, "end") << c.label;
+    } else {
+      EXPECT_EQ(answer.error().kind, TransportError::Kind::redirects) << c.label;
+    }
+  }
+}
+
+TEST_F(HttpClientTest, SendsExactlyItsOwnHeaders) {
+  ASSERT_TRUE(client_with(site_client_settings())->fetch({"GET", server_.url("/headers"), {}, {}}));
+  std::lock_guard lock(mutex_);
+  std::multimap<std::string, std::string> headers(seen_.begin(), seen_.end());
+  EXPECT_EQ(headers, (std::multimap<std::string, std::string>{
+                         {"accept", "*/*"},
+                         {"accept-encoding", "gzip"},
+                         {"host", "127.0.0.1:" + std::to_string(server_.port())},
+                         {"user-agent", site_client_settings().user_agent},
+                     }));
+  EXPECT_EQ(api_client_settings().user_agent, std::string("Welm (lokales Werkzeug; ") + WELM_WEB_HOST + ")");
+}
+
+TEST_F(HttpClientTest, GzipAnswersAreDecoded) {
+  const auto answer = client_with(site_client_settings())->fetch({"GET", server_.url("/gzip"), {}, {}});
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->body, "Grüße aus der Backstube");
+}
+
+TEST_F(HttpClientTest, ASilentServerTimesOut) {
+  auto settings = site_client_settings();
+  settings.total_timeout = std::chrono::milliseconds(300);  // the real 12 s would only slow the test
+  const auto answer = client_with(settings)->fetch({"GET", server_.url("/silent"), {}, {}});
+  ASSERT_FALSE(answer);
+  EXPECT_TRUE(answer.error().is_timeout());
+}
+
+TEST_F(HttpClientTest, HeadComesFirstAndTheBodyIsNotReadWhenStopped) {
+  int heads = 0, chunks = 0;
+  const auto exchange = client_with(site_client_settings())->send(
+      {"GET", server_.url("/missing"), {}, {}},
+      [&](const ResponseHead& head) {
+        ++heads;
+        EXPECT_EQ(head.status, 404);
+        return Flow::stop;
+      },
+      [&](std::string_view) {
+        ++chunks;
+        return Flow::next;
+      });
+  ASSERT_TRUE(exchange);
+  EXPECT_FALSE(exchange->body_error);
+  EXPECT_EQ(heads, 1);
+  EXPECT_EQ(chunks, 0);
+}
+
+TEST_F(HttpClientTest, OnlyHttpAndHttpsAreFetched) {
+  const auto client = client_with(site_client_settings());
+  const auto direct = client->fetch({"GET", "file:///etc/hostname", {}, {}});
+  ASSERT_FALSE(direct);
+  EXPECT_EQ(direct.error().kind, TransportError::Kind::scheme);
+  const auto redirected = client->fetch({"GET", server_.url("/to-file"), {}, {}});
+  ASSERT_FALSE(redirected);
+  EXPECT_EQ(redirected.error().kind, TransportError::Kind::scheme);
+}
+
+TEST_F(HttpClientTest, FailureTextsNeverNameTheHost) {
+  // ".invalid" never resolves, so no real network is asked.
+  const auto answer = client_with(site_client_settings())->fetch({"GET", "http://ssl-shop.invalid/", {}, {}});
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error().kind, TransportError::Kind::resolve);
+  EXPECT_EQ(answer.error().chain().find("ssl-shop"), std::string::npos) << answer.error().chain();
+}
+
+}  // namespace
+}  // namespace welm
