@@ -877,7 +877,10 @@ std::string Url::href() const {
       out += '@';
     }
     out += *host;
-    if (port) out += ":" + std::to_string(*port);
+    if (port) {
+      out += ':';
+      out += std::to_string(*port);
+    }
   } else if (!opaque_path && path.starts_with("//")) {
     out += "/.";  // keeps an empty first segment from reading as a host
   }
@@ -896,7 +899,14 @@ std::string Url::origin() const {
   }
   const bool tuple_origin = scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp";
   if (!tuple_origin || !host) return "null";
-  return scheme + "://" + *host + (port ? ":" + std::to_string(*port) : "");
+  std::string out = scheme;
+  out += "://";
+  out += *host;
+  if (port) {
+    out += ':';
+    out += std::to_string(*port);
+  }
+  return out;
 }
 
 std::string form_encode(std::string_view text) {

@@ -89,7 +89,10 @@ Result<std::filesystem::path, std::string> replace_executable(const std::filesys
   if (!file) return file;
   const auto folder = file->parent_path();
 
-  PendingFile pending((folder / ("." + file->filename().string() + ".update-XXXXXX")).string());
+  std::string name = ".";
+  name += file->filename().string();
+  name += ".update-XXXXXX";
+  PendingFile pending((folder / name).string());
   pending.fd() = ::mkostemp(pending.path().data(), O_CLOEXEC);
   if (pending.fd() < 0) {
     pending.keep();  // nothing was created
