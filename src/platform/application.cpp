@@ -29,9 +29,10 @@ int start_application(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) automation = automation || std::strcmp(argv[i], "--automation") == 0;
 
   static const AppContext context = build_context_on_thread();
-  if (!gtk_init_check(&argc, &argv)) stop("Welm konnte nicht starten: cannot open display");
+  // Named before GTK starts, so the window's class matches the desktop entry.
   g_set_prgname(context.identifier.c_str());
   g_set_application_name(context.product_name.c_str());
+  if (!gtk_init_check(&argc, &argv)) stop("Welm konnte nicht starten: cannot open display");
 
   // The window exists before the start-up hook runs; no command is served before it.
   static WebWindow window(context, automation);
