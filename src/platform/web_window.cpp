@@ -9,6 +9,7 @@
 #include "platform/bridge_script.h"
 #include "platform/link_opener.h"
 #include "platform/page_channel.h"
+#include "platform/page_printing.h"
 #include "platform/restart.h"
 #include "platform/shell_operations.h"
 
@@ -104,6 +105,7 @@ WebWindow::WebWindow(const AppContext& context, bool automation) : context_(cont
                    window_);
 
   shell_ = std::make_unique<ShellOperations>(context_, view_);
+  handle_page_printing(view_, GTK_WINDOW(window_), print_file_from_environment());
   gtk_widget_show_all(window_);
 }
 
