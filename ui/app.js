@@ -553,15 +553,38 @@ $('#print-many').addEventListener('click', () => {
   $('#leads-status').append(mark);
 });
 
+// The engine lets the page write the clipboard only while it handles the click, not once a command has
+// answered: the copy is asked for at the click, and its text arrives only when the attempt has failed.
+// After a success the copy is dropped and the clipboard keeps what it held.
+function copyIfFailed(attempt, text) {
+  const clipboard = navigator.clipboard;
+  if (typeof ClipboardItem !== 'function' || !clipboard || typeof clipboard.write !== 'function') {
+    return () => writeClipboard(text);
+  }
+  let copied;
+  try {
+    const item = new ClipboardItem({
+      'text/plain': attempt.then(() => { throw new Error('not needed'); }, () => new Blob([text], { type: 'text/plain' })),
+    });
+    copied = clipboard.write([item]);
+  } catch (err) {
+    copied = Promise.reject(err);
+  }
+  copied.catch(() => {});
+  return () => copied;
+}
+
 $('#csv-btn').addEventListener('click', async () => {
   const csv = toCsv(leads());
+  const exported = Promise.resolve().then(() => invoke('export_csv', { csv }));
+  const copyInstead = copyIfFailed(exported, csv);
   let path;
   try {
-    path = await invoke('export_csv', { csv });
+    path = await exported;
   } catch (err) {
     // Without a free Downloads folder (Android) the clipboard is the way out.
     try {
-      await writeClipboard(csv);
+      await copyInstead();
       flash('#leads-status', 'CSV in die Zwischenablage kopiert – in Notizen oder Tabellen einfügen.');
     } catch {
       flash('#leads-status', errorText(err), true);

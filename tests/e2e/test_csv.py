@@ -1,6 +1,7 @@
 """CSV export through the real window: the file in the user's Downloads folder, by command and by button."""
 import json
 import os
+import subprocess
 import time
 import unittest
 
@@ -71,20 +72,41 @@ EXPECTED_CSV = ("Name;Branche;Adresse;Telefon;E-Mail;Website;Chance;Gründe;Stat
                 '"Friseur Schnitt";"Friseur";"";"";"info@schnitt.example";"";"";"";"Neu";"";"1200";"29";""')
 
 
+def read_clipboard():
+    """The X clipboard's text, as another program pasting it would get it."""
+    return subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True, timeout=10).stdout.decode()
+
+
 class ExportButtonTest(unittest.TestCase):
-    def test_the_lead_lists_button_writes_every_lead(self):
-        home = home_with_downloads()
+    def open_leads(self, home):
         data_dir = os.path.join(home, ".local/share/de.pemko.welm")
         os.makedirs(data_dir)
         with open(os.path.join(data_dir, "welm.json"), "w") as f:
             json.dump({"leads": LEADS, "searches": [], "settings": {}}, f, ensure_ascii=False)
         window = WelmWindow(home=home)
         self.addCleanup(window.close)
-
         window.wait_until("return !document.querySelector('#view-today').hidden")
         window.click('.side nav [data-view="leads"]')
         window.wait_until("return !document.querySelector('#view-leads').hidden"
                           " && !document.querySelector('#csv-btn').disabled")
+        return window
+
+    def own_clipboard(self, text):
+        """Another program holds the clipboard with `text` until the test ends or the window takes it."""
+        holder = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"], stdin=subprocess.PIPE,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        holder.stdin.write(text.encode())
+        holder.stdin.close()
+        self.addCleanup(lambda: (holder.kill(), holder.wait()))
+        deadline = time.monotonic() + 10
+        while read_clipboard() != text:
+            self.assertLess(time.monotonic(), deadline, "the clipboard never held the text")
+            time.sleep(0.05)
+
+    def test_the_lead_lists_button_writes_every_lead_and_leaves_the_clipboard_alone(self):
+        home = home_with_downloads()
+        window = self.open_leads(home)
+        self.own_clipboard("vorher kopiert")
         window.click("#csv-btn")
         window.wait_until("return document.querySelector('#leads-status').textContent.startsWith('Gespeichert: ')")
 
@@ -92,6 +114,16 @@ class ExportButtonTest(unittest.TestCase):
         self.assertEqual(os.path.dirname(path), os.path.join(home, "Downloads"))
         with open(path, "rb") as f:
             self.assertEqual(f.read(), BOM + EXPECTED_CSV.encode())
+        self.assertEqual(read_clipboard(), "vorher kopiert")
+
+    def test_without_a_downloads_folder_the_csv_goes_to_the_clipboard(self):
+        window = self.open_leads(home_with_downloads(create_folder=False))
+        window.click("#csv-btn")
+        window.wait_until("return document.querySelector('#leads-status').textContent !== ''")
+        self.assertEqual(window.text("#leads-status"),
+                         "CSV in die Zwischenablage kopiert – in Notizen oder Tabellen einfügen.")
+        self.assertFalse(window.script("return document.querySelector('#leads-status').classList.contains('error')"))
+        self.assertEqual(read_clipboard(), EXPECTED_CSV)
 
 
 if __name__ == "__main__":

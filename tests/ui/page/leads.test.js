@@ -4,7 +4,7 @@ import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, openPage, closePage, nextTurn, calls, text } from './browser.js';
 import { lead, byId } from './fixtures.js';
-import { stubClipboard, clipboard, stubPrint, printed } from './clipboard.js';
+import { stubClipboard, clipboard, clipboardAsked, stubPrint, printed } from './clipboard.js';
 import { toCsv, letterText } from '../../../ui/flow.js';
 
 const NOW = new Date('2026-03-28T10:00:00+01:00');
@@ -331,6 +331,24 @@ describe('lead list', () => {
       await page.waitForFunction((m) => document.querySelector('#leads-status').textContent === m, message);
       assert.equal(await isError(page, '#leads-status'), error);
       assert.deepEqual(await clipboard(page), works ? [toCsv(leads)] : []);
+      await closePage(page);
+    }
+  });
+
+  it('CSV: the clipboard copy is asked for in the click itself, before the export answers', async () => {
+    const leads = [lead({ name: 'Erster' })];
+    for (const [outcome, copied] of [['reject', [toCsv(leads)]], ['resolve', []]]) {
+      const page = await open(leads, { answers: { export_csv: { hold: true } } });
+      await stubClipboard(page);
+      await page.click('#csv-btn');
+      await page.waitForFunction(() => window.__fake.held('export_csv') === 1);
+      // The engine's permission to write ends with the click: asking later is refused in the real window.
+      assert.equal(await clipboardAsked(page), 1, outcome);
+      if (outcome === 'reject') await page.evaluate(() => window.__fake.reject('export_csv', 'CSV nicht gespeichert: x (os error 2)'));
+      else await page.evaluate(() => window.__fake.resolve('export_csv', '/home/nutzer/Downloads/leads.csv'));
+      await page.waitForFunction(() => document.querySelector('#leads-status').textContent !== '');
+      assert.deepEqual(await clipboard(page), copied, outcome);
+      assert.equal(await clipboardAsked(page), 1, outcome);
       await closePage(page);
     }
   });
