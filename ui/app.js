@@ -128,6 +128,7 @@ function show(view) {
   if (view === 'today') renderToday();
   if (view === 'leads') renderLeads();
   $('main').scrollTop = 0;
+  $('.shell').scrollTop = 0;
   window.scrollTo(0, 0);
 }
 
@@ -159,8 +160,8 @@ const kmFormat = new Intl.NumberFormat('de-DE', { maximumFractionDigits: 1 });
 
 // `extra` is ready markup: callers escape their own values in it.
 function metaLine(r, extra = '') {
-  let html = esc(r.type);
-  if (r.address) html += ` · ${esc(r.address)}`;
+  let html = `<bdi>${esc(r.type)}</bdi>`;
+  if (r.address) html += ` · <bdi>${esc(r.address)}</bdi>`;
   if (r.km !== undefined && r.km !== null) html += ` · ${esc(kmFormat.format(r.km))} km`;
   return `<p class="meta">${html}${extra}</p>`;
 }
@@ -171,6 +172,12 @@ function links(r) {
   if (r.website) html += `<a class="btn-ghost" data-ext href="${esc(r.website)}">Seite öffnen</a>`;
   return html;
 }
+
+// The style hides an empty date field's pale stand-in date by the value attribute: kept in step with the value.
+document.addEventListener('input', (event) => {
+  const field = event.target;
+  if (field instanceof HTMLInputElement && field.type === 'date') field.setAttribute('value', field.value);
+});
 
 // One handler for every click: view switches and links that leave the window.
 document.addEventListener('click', (event) => {
@@ -910,7 +917,14 @@ async function runSearch() {
   results = found.filter((b) => b && typeof b === 'object').map((b) => ({ ...b, place: answer.place }));
   flash('#search-status', results.length ? '' : 'Keine Betriebe gefunden. Größeren Umkreis oder mehr Branchen wählen.');
   renderResults();
+  bringResultsIntoView();
   runAudit();
+}
+
+// In one column the results stand below the form, out of sight after a search: they are scrolled up.
+function bringResultsIntoView() {
+  const area = $('.results');
+  if (area.getBoundingClientRect().top > window.innerHeight / 2) area.scrollIntoView({ block: 'start' });
 }
 
 async function runAudit() {
@@ -1092,7 +1106,7 @@ function historyDay(at) {
 function renderRecent() {
   $('#recent').hidden = db.searches.length === 0;
   $('#recent-list').innerHTML = db.searches.map((s, i) => `<li><button type="button" data-recent="${i}">`
-    + `${esc(s.place)}, ${esc(Number(s.radius) / 1000)} km`
+    + `<bdi>${esc(s.place)}</bdi>, ${esc(Number(s.radius) / 1000)} km`
     + `<small>${esc(historyDay(s.at))} · ${esc(s.total)} Betriebe, ${esc(s.chances)} Chancen</small>`
     + '</button></li>').join('');
 }

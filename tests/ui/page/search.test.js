@@ -114,6 +114,24 @@ describe('search view', () => {
     await closePage(page);
   });
 
+  it('after a search the results come into view, below the top bar in one column', async () => {
+    const rows = Array.from({ length: 12 }, () => business({ score: null, website: 'https://x.de/' }));
+    for (const [width, scrolled] of [[420, true], [1320, false]]) {
+      const page = await openPage(env, { viewport: { width, height: 800 } });
+      await answerSearch(page, rows);
+      await search(page);
+      await page.waitForFunction(() => window.__fake.count('audit_sites') === 1);
+      const [top, bar] = await page.evaluate(() => [document.querySelector('.results').getBoundingClientRect().top,
+        document.querySelector('.side').getBoundingClientRect().bottom]);
+      if (scrolled) {
+        assert.ok(top >= bar && top < bar + 40, `results at ${top}, top bar ends at ${bar} (${width}px)`);
+      } else {
+        assert.equal(await page.evaluate(() => document.querySelector('.shell').scrollTop), 0, 'beside the form nothing moves');
+      }
+      await closePage(page);
+    }
+  });
+
   it('orders by score with unscored rows as 60, then distance, and filters by minimum', async () => {
     const rows = [
       business({ name: 's59', score: 59, km: 0.1 }),
