@@ -568,12 +568,12 @@ function copyIfFailed(attempt, text) {
   if (typeof ClipboardItem !== 'function' || !clipboard || typeof clipboard.write !== 'function') {
     return () => writeClipboard(text);
   }
+  const blob = attempt.then(() => { throw new Error('not needed'); }, () => new Blob([text], { type: 'text/plain' }));
+  // A clipboard that refuses at once never reads the item: its dropped text is no error of the page.
+  blob.catch(() => {});
   let copied;
   try {
-    const item = new ClipboardItem({
-      'text/plain': attempt.then(() => { throw new Error('not needed'); }, () => new Blob([text], { type: 'text/plain' })),
-    });
-    copied = clipboard.write([item]);
+    copied = clipboard.write([new ClipboardItem({ 'text/plain': blob })]);
   } catch (err) {
     copied = Promise.reject(err);
   }

@@ -56,7 +56,7 @@ describe('page layout and style', () => {
   });
 
   it('prints only the letters, one page each', async () => {
-    const page = await openPage(env);
+    const page = await openPage(env, { colorScheme: 'dark' });
     await page.evaluate(() => {
       document.querySelector('#print').innerHTML = ['Erster', 'Zweiter', 'Dritter']
         .map((t) => `<div class="page">${t} Brief\n\n    eingerückt</div>`).join('');
@@ -65,6 +65,9 @@ describe('page layout and style', () => {
     assert.equal(await page.locator('.shell').isVisible(), false);
     assert.equal(await page.locator('#print').isVisible(), true);
     assert.equal(await style(page, '#print .page', 'white-space'), 'pre-wrap');
+    // White paper in either scheme: the window's own dark colour must not show through.
+    assert.equal(await style(page, 'html', 'background-color'), 'rgb(255, 255, 255)');
+    assert.equal(await style(page, '#print', 'color'), 'rgb(0, 0, 0)');
     const pdf = (await page.pdf({ format: 'A4' })).toString('latin1');
     assert.equal(pdf.match(/\/Type\s*\/Page[^s]/g).length, 3);
     await closePage(page);
