@@ -1144,27 +1144,48 @@ function documentFrom(stored) {
   };
 }
 
+// The faces of the first view, asked for at once (the page preloads their files): the window shows the
+// view once they are there, so no text is drawn in a fallback font first. A face that fails is not waited for,
+// nor one slower than a second.
+const FIRST_FACES = ['700 1em Excon', '500 1em Excon', '400 1em "Funnel Sans"'];
+const FACES_WAIT_MS = 1000;
+
+function firstFaces() {
+  const loads = Promise.all(FIRST_FACES.map((face) => document.fonts.load(face).catch(() => [])));
+  return Promise.race([loads, new Promise((resolve) => { setTimeout(resolve, FACES_WAIT_MS); })]);
+}
+
 async function start() {
+  const faces = firstFaces();
+  // Both asked for at once, in this order: the path does not wait for the document's answer.
+  const loading = Promise.resolve().then(() => invoke('load_state'));
+  const locating = Promise.resolve().then(() => invoke('data_file'));
   try {
-    db = documentFrom(await invoke('load_state'));
-    stateLoaded = true;
-  } catch (err) {
-    flash('#leads-status', `Daten konnten nicht geladen werden: ${errorText(err)}`, true);
+    try {
+      db = documentFrom(await loading);
+      stateLoaded = true;
+    } catch (err) {
+      flash('#leads-status', `Daten konnten nicht geladen werden: ${errorText(err)}`, true);
+    }
+    let path = '';
+    try {
+      path = await locating;
+    } catch {
+      path = '';
+    }
+    // The first view is drawn and shown in the same turn, so it is never seen without it.
+    await faces;
+    $('#data-path').textContent = typeof path === 'string' ? path : '';
+    const newest = db.searches[0];
+    const place = newest && newest.place ? newest.place : me().home;
+    $('#place').value = place === null || place === undefined ? '' : String(place);
+    fillSettings();
+    renderRecent();
+    renderNav();
+    show(Object.keys(db.leads).length > 0 ? 'today' : 'search');
+  } finally {
+    delete document.documentElement.dataset.starting;
   }
-  let path = '';
-  try {
-    path = await invoke('data_file');
-  } catch {
-    path = '';
-  }
-  $('#data-path').textContent = typeof path === 'string' ? path : '';
-  const newest = db.searches[0];
-  const place = newest && newest.place ? newest.place : me().home;
-  $('#place').value = place === null || place === undefined ? '' : String(place);
-  fillSettings();
-  renderRecent();
-  renderNav();
-  show(Object.keys(db.leads).length > 0 ? 'today' : 'search');
   let platform = '';
   try {
     platform = await invoke('platform');

@@ -152,6 +152,8 @@ void init_curl_once() {
 
 }  // namespace
 
+void prepare_http_clients() { init_curl_once(); }
+
 std::string TransportError::chain() const {
   std::string text = message;
   for (const auto& cause : causes) text += " " + cause;

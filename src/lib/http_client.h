@@ -66,6 +66,10 @@ struct Response {
   bool truncated = false;  // stopped at the size limit
 };
 
+// The HTTP library's one-time set-up; `HttpClient::build` does it when it has not
+// happened yet. Safe to call from any thread, any number of times.
+void prepare_http_clients();
+
 class HttpClient {
  public:
   using HeadHandler = std::function<Flow(const ResponseHead&)>;

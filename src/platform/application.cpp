@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
+#include "lib/http_client.h"
 #include "lib/setup.h"
 #include "platform/app_context.h"
 #include "platform/restart.h"
@@ -25,6 +27,9 @@ namespace {
 
 int start_application(int argc, char** argv) {
   record_launch(argc, argv);
+  // The HTTP library's one-time set-up (TLS included) runs beside the window's; the
+  // start-up hook that builds the clients then finds it done.
+  std::thread(prepare_http_clients).detach();
   bool automation = false;
   for (int i = 1; i < argc; ++i) automation = automation || std::strcmp(argv[i], "--automation") == 0;
 
@@ -34,15 +39,16 @@ int start_application(int argc, char** argv) {
   g_set_application_name(context.product_name.c_str());
   if (!gtk_init_check(&argc, &argv)) stop("Welm konnte nicht starten: cannot open display");
 
-  // The window exists before the start-up hook runs; no command is served before it.
+  // The window exists, and its page is loading, before the start-up hook runs; the page
+  // reaches no command before the main loop runs, and by then the state is served.
   static WebWindow window(context, automation);
+  window.load_start_page();
   auto state = setup_app_state();
   if (!state) {
     if (state.error().rfind("HTTP-Client", 0) == 0) stop(state.error());
     stop("Failed to setup app: error encountered during setup hook: " + state.error());
   }
   window.serve_state(*state);
-  window.load_start_page();
   gtk_main();
   // Closing the window ends the program; running tasks are abandoned with it.
   std::fflush(stdout);

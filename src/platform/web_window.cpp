@@ -39,6 +39,31 @@ void set_window_icon(GtkWindow* window, const std::string& icon_name, const std:
   if (!gtk_window_set_icon_from_file(window, beside.c_str(), nullptr)) gtk_window_set_icon(window, nullptr);
 }
 
+// Reading the icon theme takes long enough to hold up the window's first frame:
+// the icon is set once the window has drawn itself, when the main loop is idle.
+void set_icon_after_first_frame(GtkWindow* window, const std::string& icon_name, const std::string& executable) {
+  struct Icon {
+    GtkWindow* window;
+    std::string name;
+    std::string executable;
+    gulong drawn = 0;
+  };
+  auto* icon = new Icon{window, icon_name, executable};
+  icon->drawn = g_signal_connect_after(window, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer icon_ptr) -> gboolean {
+    auto* pending = static_cast<Icon*>(icon_ptr);
+    g_signal_handler_disconnect(pending->window, pending->drawn);
+    g_idle_add_full(
+        G_PRIORITY_LOW,
+        +[](gpointer ready_ptr) -> gboolean {
+          const auto* ready = static_cast<const Icon*>(ready_ptr);
+          set_window_icon(ready->window, ready->name, ready->executable);
+          return G_SOURCE_REMOVE;
+        },
+        pending, [](gpointer done) { delete static_cast<Icon*>(done); });
+    return FALSE;
+  }), icon);
+}
+
 void reply_error(const std::shared_ptr<PageReply>& reply, const std::string& text) {
   reply->send(false, json(text).dump());
 }
@@ -89,7 +114,7 @@ WebWindow::WebWindow(const AppContext& context, bool automation) : context_(cont
   limits.min_height = context.window.min_height;
   gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &limits, GDK_HINT_MIN_SIZE);
   gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
-  set_window_icon(GTK_WINDOW(window_), context.identifier, recorded_executable());
+  set_icon_after_first_frame(GTK_WINDOW(window_), context.identifier, recorded_executable());
   // The same colour behind the view, so nothing lighter flashes before the page paints.
   GtkCssProvider* css = gtk_css_provider_new();
   gtk_css_provider_load_from_data(css, "window { background-color: #001919; }", -1, nullptr);

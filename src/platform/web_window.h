@@ -19,7 +19,7 @@ class WebWindow {
   ~WebWindow();
   WebWindow(const WebWindow&) = delete;
   WebWindow& operator=(const WebWindow&) = delete;
-  // Commands are served from here on; set once, before the page loads.
+  // Commands are served from here on; set once, before the main loop runs.
   void serve_state(std::shared_ptr<const AppState> state);
   void load_start_page();
 

@@ -28,6 +28,24 @@ describe('page start-up', () => {
     await closePage(page);
   });
 
+  it('the window shows the first view only once it is drawn in the page’s own faces', async () => {
+    const stored = { leads: byId([lead({ status: 'neu' })]) };
+    const page = await openPage(env, { answers: { load_state: { hold: true } }, waitForStart: false });
+    await page.waitForFunction(() => window.__fake.held('load_state') === 1);
+    // The data path is asked for at once, without waiting for the document: one round trip less.
+    await page.waitForFunction(() => window.__fake.count('data_file') === 1);
+    const shown = () => page.evaluate(() => getComputedStyle(document.querySelector('.shell')).visibility);
+    assert.equal(await shown(), 'hidden', 'no empty skeleton before the data is there');
+    await page.evaluate((value) => window.__fake.resolve('load_state', value), stored);
+    await page.waitForFunction(() => window.__fake.count('platform') > 0);
+    assert.equal(await shown(), 'visible');
+    assert.equal(await page.locator('#view-today').isVisible(), true);
+    assert.deepEqual(await page.evaluate(() => ['700 1em Excon', '500 1em Excon', '400 1em "Funnel Sans"']
+      .map((face) => document.fonts.check(face))), [true, true, true], 'no fallback font to swap');
+    assert.deepEqual((await page.evaluate(() => window.__fake.calls)).map((c) => c.name), ['load_state', 'data_file', 'platform']);
+    await closePage(page);
+  });
+
   it('leads of any status open the Today view; the count leaves out "nein"', async () => {
     const stored = { leads: byId([lead({ status: 'nein' }), lead({ status: 'nein' })]) };
     const page = await openPage(env, { answers: { load_state: { value: stored } } });
