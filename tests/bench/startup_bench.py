@@ -8,7 +8,9 @@ whole screen until it has not changed for a while. Two times per start:
   view  the last new picture (the finished start view).
 Welm starts with a data file of a few leads, so its start view is the Today view.
 
-  python3 tests/bench/startup_bench.py [--program build/welm] [--rounds 15]
+  python3 tests/bench/startup_bench.py [--program build/welm ...] [--rounds 15]
+
+Several --program options (say, a build before and after a change) are started in the same rounds.
 
 Needs gcc, pkg-config, the WebKitGTK and X development files and Xvfb (scripts/install-deps.sh).
 """
@@ -82,7 +84,7 @@ def watch(watcher, command, env, settle_ms):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--program", default=os.path.join(ROOT, "build", "welm"))
+    parser.add_argument("--program", action="append", help="a Welm executable (default build/welm); repeatable")
     parser.add_argument("--rounds", type=int, default=15)
     parser.add_argument("--settle-ms", type=int, default=2500, help="unchanged screen that ends a start")
     args = parser.parse_args()
@@ -94,9 +96,11 @@ def main():
         server, display = start_x_server()
         base = dict(os.environ, DISPLAY=display, NO_AT_BRIDGE="1")
         base.pop("WAYLAND_DISPLAY", None)
-        times = {"bare": [], "welm": []}
+        programs = [os.path.abspath(p) for p in (args.program or [os.path.join(ROOT, "build", "welm")])]
+        names = ["bare"] + [f"welm{i + 1}" if len(programs) > 1 else "welm" for i in range(len(programs))]
+        times = {name: [] for name in names}
         for round_number in range(args.rounds):
-            order = ["bare", "welm"] if round_number % 2 == 0 else ["welm", "bare"]
+            order = names if round_number % 2 == 0 else names[::-1]
             for name in order:
                 if name == "bare":
                     env = dict(base, HOME=tempfile.mkdtemp(dir=folder))
@@ -107,20 +111,19 @@ def main():
                     env = dict(base, HOME=home, XDG_DATA_HOME=os.path.join(home, ".local/share"),
                                XDG_CONFIG_HOME=os.path.join(home, ".config"), WELM_OVERPASS_ORIGINS=address,
                                WELM_PHOTON_ORIGIN=address, WELM_RELEASE_ORIGIN=address)
-                    command = [os.path.abspath(args.program)]
+                    command = [programs[names.index(name) - 1]]
                 mapped, view, frames = watch(watcher, command, env, args.settle_ms)
                 times[name].append((mapped, view))
-                print(f"round {round_number + 1:2d} {name:4s}  map {mapped:7.1f} ms  view {view:7.1f} ms"
+                print(f"round {round_number + 1:2d} {name:5s}  map {mapped:7.1f} ms  view {view:7.1f} ms"
                       f"  ({frames} pictures)", file=sys.stderr)
-        summary = {}
-        for name, runs in times.items():
-            summary[name] = {"map_ms": statistics.median(m for m, _ in runs),
-                             "view_ms": statistics.median(v for _, v in runs)}
-        ratio = summary["welm"]["view_ms"] / summary["bare"]["view_ms"]
         print(f"median of {args.rounds} interleaved starts")
-        for name in ("bare", "welm"):
-            print(f"  {name:4s}  window maps {summary[name]['map_ms']:7.1f} ms   start view {summary[name]['view_ms']:7.1f} ms")
-        print(f"  welm / bare (start view): {ratio:.2f}")
+        bare_view = statistics.median(v for _, v in times["bare"])
+        for name in names:
+            mapped = statistics.median(m for m, _ in times[name])
+            view = statistics.median(v for _, v in times[name])
+            label = name if name == "bare" else f"{name} ({programs[names.index(name) - 1]})"
+            print(f"  {label}: window maps {mapped:7.1f} ms, start view {view:7.1f} ms,"
+                  f" {view / bare_view:.2f} x bare")
     finally:
         if server:
             server.terminate()
