@@ -4,6 +4,7 @@
 
 #include <array>
 #include <mutex>
+#include <vector>
 
 #include "lib/ascii_text.h"
 
@@ -78,6 +79,22 @@ const char* summary_of(TransportError::Kind kind) {
   }
 }
 
+// Only gzip is offered. curl would decode any other coding it knows (deflate,
+// brotli, zstd) all the same; such a body counts as undecodable.
+bool is_offered_coding(const ResponseHead& head) {
+  for (const auto& [name, value] : head.headers) {
+    if (name != "content-encoding") continue;
+    std::string_view list = value;
+    while (!list.empty()) {
+      const size_t comma = list.find(',');
+      const std::string coding = to_lower_ascii(trim(list.substr(0, comma)));
+      if (!coding.empty() && coding != "identity" && coding != "gzip" && coding != "x-gzip") return false;
+      list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+  }
+  return true;
+}
+
 // State of one transfer, seen by curl's callbacks.
 struct Transfer {
   CURL* easy = nullptr;
@@ -86,6 +103,7 @@ struct Transfer {
   ResponseHead pending;  // head being read
   std::optional<ResponseHead> head;  // the final head, once delivered
   bool stopped = false;              // a handler asked to stop
+  bool unoffered_coding = false;     // the body came in a coding that was not asked for
 
   // Hands the final head over; false when the handler wants no body.
   bool deliver_head() {
@@ -137,6 +155,10 @@ struct Transfer {
     auto* self = static_cast<Transfer*>(self_ptr);
     const size_t length = size * count;
     if (!self->head && !self->deliver_head()) return 0;
+    if (!is_offered_coding(*self->head)) {
+      self->unoffered_coding = true;
+      return 0;
+    }
     if (*self->on_chunk && (*self->on_chunk)(std::string_view(data, length)) == Flow::stop) {
       self->stopped = true;
       return 0;
@@ -165,21 +187,49 @@ std::optional<std::string> ResponseHead::header(std::string_view name) const {
   return std::nullopt;
 }
 
-// Connections, resolved names and TLS sessions shared by every request of one client.
+// The transfer handles of one client. curl keeps open connections with the
+// handle that made them, and a handle serves one transfer at a time, so a
+// connection is never touched by two threads at once while idle ones are
+// still reused; only resolved names and TLS sessions are shared between
+// handles, which curl supports across threads with the lock callbacks.
 struct HttpClient::Pool {
   CURLSH* share = nullptr;
   std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+  std::mutex idle_mutex;
+  std::vector<CURL*> idle;  // the most recently used last
 
   Pool() {
     share = curl_share_init();
     curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Pool::lock);
     curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Pool::unlock);
     curl_share_setopt(share, CURLSHOPT_USERDATA, this);
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
     curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
   }
-  ~Pool() { curl_share_cleanup(share); }
+  ~Pool() {
+    for (CURL* easy : idle) curl_easy_cleanup(easy);
+    curl_share_cleanup(share);
+  }
+
+  // An idle handle (with the connections it keeps open), else a new one.
+  CURL* lend() {
+    {
+      std::lock_guard guard(idle_mutex);
+      if (!idle.empty()) {
+        CURL* easy = idle.back();
+        idle.pop_back();
+        return easy;
+      }
+    }
+    return curl_easy_init();
+  }
+
+  // Settings are cleared; open connections stay with the handle.
+  void give_back(CURL* easy) {
+    curl_easy_reset(easy);
+    std::lock_guard guard(idle_mutex);
+    idle.push_back(easy);
+  }
 
   static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
     static_cast<Pool*>(self)->locks[static_cast<size_t>(data)].lock();
@@ -201,7 +251,7 @@ Result<std::shared_ptr<const HttpClient>, std::string> HttpClient::build(HttpCli
 
 Result<Exchange, TransportError> HttpClient::send(const HttpRequest& request, const HeadHandler& on_head,
                                                   const ChunkHandler& on_chunk) const {
-  CURL* easy = curl_easy_init();
+  CURL* easy = pool_->lend();
   if (!easy) return fail(TransportError{TransportError::Kind::other, "error sending request", {"out of memory"}});
   Transfer transfer;
   transfer.easy = easy;
@@ -251,7 +301,10 @@ Result<Exchange, TransportError> HttpClient::send(const HttpRequest& request, co
   if (code == CURLE_OK && !transfer.head) transfer.deliver_head();
 
   std::optional<TransportError> error;
-  if (code != CURLE_OK && !transfer.stopped) {
+  if (transfer.unoffered_coding) {
+    error = TransportError{TransportError::Kind::body, summary_of(TransportError::Kind::body),
+                           {"content encoding that was not asked for"}};
+  } else if (code != CURLE_OK && !transfer.stopped) {
     TransportError failure;
     failure.kind = kind_of(code);
     failure.message = summary_of(failure.kind);
@@ -268,7 +321,7 @@ Result<Exchange, TransportError> HttpClient::send(const HttpRequest& request, co
     if (!text.empty() && text != failure.causes.back()) failure.causes.push_back(text);
     error = std::move(failure);
   }
-  curl_easy_cleanup(easy);
+  pool_->give_back(easy);
   curl_slist_free_all(headers);
 
   if (!transfer.head) return fail(std::move(*error));
