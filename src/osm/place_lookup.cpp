@@ -1,5 +1,6 @@
 #include "osm/place_lookup.h"
 
+#include "lib/json_document.h"
 #include "lib/url.h"
 
 #include <nlohmann/json.hpp>
@@ -10,8 +11,9 @@ namespace {
 
 using nlohmann::json;
 
-// An answer for one place is small; a larger body is no geocoder answer.
-constexpr size_t max_answer_bytes = 8 * 1024 * 1024;
+// An answer for one place is a few kilobytes; a larger body is no geocoder
+// answer (and would take far more memory once parsed).
+constexpr size_t max_answer_bytes = 1024 * 1024;
 
 const json* at_pointer(const json& value, const char* pointer) {
   const json::json_pointer path(pointer);
@@ -31,8 +33,9 @@ Result<ResolvedPlace, std::string> lookup_place(const HttpClient& client, const 
   // The status is not looked at: a geocoder error page without features reads as "not found".
   const std::string invalid = "Ortssuche hat ungültig geantwortet.";
   if (response->body_error || response->truncated) return fail(invalid);
-  const json answer = json::parse(response->body, nullptr, false);
-  if (answer.is_discarded()) return fail(invalid);
+  const auto parsed = parse_json_document(response->body);
+  if (!parsed) return fail(invalid);
+  const json& answer = *parsed;
 
   const json* feature = at_pointer(answer, "/features/0");
   if (!feature) return fail("„" + std::string(place) + "“ nicht gefunden. Versuch es mit Ort und PLZ.");
