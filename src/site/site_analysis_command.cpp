@@ -32,12 +32,12 @@ SiteAnalysis analyze_site(const HttpClient& client, std::string_view address_tex
   const auto page = parse_url(address_text);
   if (!page) return failed("", invalid_address_text);
 
-  const auto response = fetch_site_text(client, page->href(), {page_byte_cap, Oversize::unreadable, true});
+  auto response = fetch_site_text(client, page->href(), {page_byte_cap, Oversize::unreadable, true});
   if (!response) return failed(std::string(address_text), unreachable_text);
   if (response->status < 200 || response->status > 299) {
     return failed(std::string(address_text), "Seite antwortet mit " + std::to_string(response->status));
   }
-  const std::string markup = response->text.value_or(std::string());
+  const std::string markup = std::move(response->text).value_or(std::string());
 
   SiteAnalysis record = extract_page(markup, *page);
 
