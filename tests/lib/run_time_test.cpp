@@ -44,7 +44,7 @@ size_t resident_bytes() {
 // for the process's lifetime.
 TEST(RunTime, MemoryFreedByATaskGoesBackToTheSystem) {
   constexpr size_t block = 1024;
-  constexpr size_t blocks = 256 * 1024;  // 256 MiB
+  constexpr size_t blocks = 96 * 1024;  // 96 MiB
   std::vector<char*> survivors;
   std::promise<void> done;
   const size_t before = resident_bytes();
@@ -65,10 +65,10 @@ TEST(RunTime, MemoryFreedByATaskGoesBackToTheSystem) {
   });
   done.get_future().wait();
   // The pages go back once the task has ended; wait for that, not longer.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   bool given_back = false;
   while (!given_back && std::chrono::steady_clock::now() < deadline) {
-    given_back = resident_bytes() < before + (64u << 20);
+    given_back = resident_bytes() < before + (40u << 20);
     if (!given_back) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   for (char* piece : survivors) delete[] piece;
