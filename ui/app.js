@@ -5,6 +5,8 @@ import {
   STATUS, MOVES, isoDay, addDays, daysBetween, moveTo, isDue, monthStats, euro, newer,
   toCsv, letterText, MAIL_KINDS, mailKindFor, mailDraft, mailAllowed, mailOpening, mailOpenFailed,
   sentKind, sentStep, FILTERS, matchesFilter, matchesQuery, leadListOrder,
+  followDay, statusLabel, telUrl, printedText, markedText, isEmailAddress, settingsInEffect, recentLabel,
+  setAsideNotice, NOT_LOADED_ALERT, saveFailedAlert,
 } from './flow.js';
 import {
   buildPrompt, cachedAnalysis, needsAnalysis, analysingText, stillShowingPrompt, wordCount, promptStatus,
@@ -45,10 +47,18 @@ const GOAL_CELLS_MAX = 100;
 
 // ---- page state ----
 
-let db = { leads: {}, settings: { ...DEFAULTS }, searches: [] };
+// Leads live in an object without prototype, so that any id, "__proto__" too, is a key of its own.
+const leadTable = (entries = []) => Object.assign(Object.create(null), Object.fromEntries(entries));
+
+let db = { leads: leadTable(), settings: { ...DEFAULTS }, searches: [] };
 let savePending = false;
 // Saving waits for a successful load, so a failed load can never overwrite the user's file.
 let stateLoaded = false;
+// Numbers the saves sent; the answer of the newest one answered decides the warning.
+let savesSent = 0;
+let newestSaveAnswered = 0;
+// Whether the data folder is known to exist: something was loaded from it or a save went through.
+let folderExists = false;
 let results = [];
 let lastSearch = null;
 let auditing = { done: 0, total: 0 };
@@ -94,7 +104,7 @@ function leadOf(id) {
 }
 
 function me() {
-  return { ...DEFAULTS, ...db.settings };
+  return settingsInEffect(DEFAULTS, db.settings);
 }
 
 function save() {
@@ -104,10 +114,31 @@ function save() {
   // db is read when the microtask runs: one save_state per turn, with every change of that turn.
   queueMicrotask(() => {
     savePending = false;
+    savesSent += 1;
+    const number = savesSent;
     Promise.resolve()
       .then(() => invoke('save_state', { data: db }))
-      .catch((err) => flash('#leads-status', `Speichern fehlgeschlagen: ${errorText(err)}`, true));
+      .then(() => {
+        folderExists = true;
+        if (number > newestSaveAnswered) {
+          newestSaveAnswered = number;
+          showSaveAlert('');
+        }
+      }, (err) => {
+        flash('#leads-status', `Speichern fehlgeschlagen: ${errorText(err)}`, true);
+        if (number > newestSaveAnswered) {
+          newestSaveAnswered = number;
+          showSaveAlert(saveFailedAlert(errorText(err)));
+        }
+      });
   });
+}
+
+// The warning beside the navigation, seen from every view until changes are saved again.
+function showSaveAlert(message) {
+  const alert = $('#save-alert');
+  alert.textContent = message;
+  alert.hidden = message === '';
 }
 
 function renderNav() {
@@ -150,6 +181,17 @@ function scoreBadge(score) {
   return `<span class="score${level}" title="Chance: ${esc(score)} von 100">${esc(score)}</span>`;
 }
 
+// Websites whose audit runs now, each with the number of runs that check it.
+const checking = new Map();
+
+// A lead's badge says "prüft" only while its website is being checked; a lead kept during
+// a check that ended without a score (in this run or before a restart) says it was not checked.
+function leadBadge(lead) {
+  const unscoredLead = lead.score === null || lead.score === undefined;
+  if (!unscoredLead || checking.has(lead.website)) return scoreBadge(lead.score);
+  return '<span class="score none" title="Website nicht geprüft">–</span>';
+}
+
 function reasonsList(reasons) {
   if (!Array.isArray(reasons) || reasons.length === 0) return '';
   return `<ul class="reasons">${reasons.map((r) => `<li>${esc(r)}</li>`).join('')}</ul>`;
@@ -168,7 +210,10 @@ function metaLine(r, extra = '') {
 function links(r) {
   let html = `<a class="btn-ghost" data-ext href="${esc(googleUrl(r))}">Google prüfen</a>`
     + `<a class="btn-ghost" data-ext href="${esc(mapsUrl(r))}">Maps</a>`;
-  if (r.website) html += `<a class="btn-ghost" data-ext href="${esc(r.website)}">Seite öffnen</a>`;
+  // Only a web address opens; anything else stored (a hand-edited file) would do nothing.
+  if (typeof r.website === 'string' && /^https?:\/\//i.test(r.website)) {
+    html += `<a class="btn-ghost" data-ext href="${esc(r.website)}">Seite öffnen</a>`;
+  }
   return html;
 }
 
@@ -194,7 +239,19 @@ function fillSettings() {
     const control = form.elements.namedItem(key);
     if (control && 'value' in control) control.value = value === null || value === undefined ? '' : String(value);
   }
+  checkEmailField();
 }
+
+// The address is checked here, not by the engine: its own check refuses international domains.
+function checkEmailField() {
+  const field = $('#s-email');
+  const value = field.value.trim();
+  field.setCustomValidity(value === '' || isEmailAddress(value)
+    ? ''
+    : 'Bitte eine gültige E-Mail-Adresse eingeben, z. B. name@beispiel.de.');
+}
+
+$('#s-email').addEventListener('input', checkEmailField);
 
 const SETTINGS_KEYS = ['name', 'phone', 'street', 'email', 'city', 'web', 'home', 'goal', 'price', 'care'];
 const SAVED_SHOWN_MS = 2500;
@@ -208,16 +265,24 @@ $('#settings-form').addEventListener('submit', (event) => {
     const control = form.elements.namedItem(key);
     if (control && 'value' in control) settings[key] = control.value;
   }
+  // As the engine's e-mail field did: blanks around the address are not part of it.
+  if (typeof settings.email === 'string') settings.email = settings.email.trim();
   db.settings = settings;
   save();
   const place = $('#place');
   if (place.value === '') place.value = settings.home ?? '';
-  flash('#settings-status', 'Gespeichert.');
+  if (stateLoaded) flash('#settings-status', 'Gespeichert.');
+  else flash('#settings-status', 'Nicht gespeichert – die Daten konnten beim Start nicht geladen werden.', true);
   // Each save clears the line on its own schedule, whatever it shows by then.
   setTimeout(() => flash('#settings-status', ''), SAVED_SHOWN_MS);
 });
 
 $('#open-data').addEventListener('click', () => {
+  // Before the first save there is no data file, and no folder to show it in.
+  if (stateLoaded && !folderExists) {
+    flash('#settings-status', 'Den Ordner gibt es erst nach dem ersten Speichern – zum Beispiel hier mit „Speichern“.');
+    return;
+  }
   Promise.resolve()
     .then(() => revealItemInDir($('#data-path').textContent))
     .catch(() => {});
@@ -366,13 +431,14 @@ function editControls(lead) {
 
 function leadRow(id, lead) {
   const phone = textOf(lead.phone);
-  const call = phone ? ` · <a data-ext href="${esc(`tel:${phone.replace(/\s+/g, '')}`)}">${esc(phone)}</a>` : '';
+  const dial = telUrl(phone);
+  const call = phone ? ` · ${dial ? `<a data-ext href="${esc(dial)}">${esc(phone)}</a>` : esc(phone)}` : '';
   const mail = mailAllowed(lead)
     ? '<button type="button" class="btn-ghost" data-mail>E-Mail schreiben</button>'
     : `<button type="button" class="btn-ghost" data-mail disabled title="${esc(MAIL_HINT)}">E-Mail schreiben</button>`;
   return `<li class="item has-check" data-id="${esc(id)}">`
     + `<input type="checkbox" class="check" data-sel aria-label="${esc(`${textOf(lead.name)} auswählen`)}"${selected.has(id) ? ' checked' : ''}>`
-    + `${scoreBadge(lead.score)}<div>`
+    + `${leadBadge(lead)}<div>`
     + `<h3>${esc(lead.name)}</h3>${metaLine(lead, call)}${reasonsList(lead.reasons)}${nextStep(lead)}`
     + editControls(lead)
     + '<div class="actions">'
@@ -534,7 +600,7 @@ $('#print-many').addEventListener('click', () => {
   const chosen = [...selected].filter((id) => leadOf(id));
   printLetters(chosen.map((id) => letterText(leadOf(id), me())));
   const n = chosen.length;
-  flash('#leads-status', `${n} Briefe an den Drucker geschickt. `);
+  flash('#leads-status', `${printedText(n)} `);
   const mark = document.createElement('button');
   mark.type = 'button';
   mark.id = 'mark-sent';
@@ -548,7 +614,7 @@ $('#print-many').addEventListener('click', () => {
     selected.clear();
     save();
     renderLeads();
-    flash('#leads-status', `${n} Leads auf „Brief verschickt“ gesetzt, Wiedervorlage in 7 Tagen.`);
+    flash('#leads-status', markedText(n));
   });
   $('#leads-status').append(mark);
 });
@@ -725,7 +791,7 @@ function setStatus(id, status) {
 }
 
 function dueText(lead, today) {
-  const late = daysBetween(lead.follow, today);
+  const late = daysBetween(followDay(lead), today);
   if (late <= 0) return 'heute';
   return `<span class="overdue">seit ${late} ${late === 1 ? 'Tag' : 'Tagen'} fällig</span>`;
 }
@@ -742,10 +808,10 @@ function dueRow(id, lead, today) {
   actions.push('<button type="button" class="btn-ghost" data-later>In 2 Tagen</button>');
   if (secondary) actions.push(`<button type="button" class="btn-ghost" data-move="${secondary.to}">${esc(secondary.label)}</button>`);
   actions.push(`<a class="btn-ghost" data-ext href="${esc(mapsUrl(lead))}">Maps</a>`);
-  const label = info ? info.label : status;
-  return `<li class="item" data-id="${esc(id)}">${scoreBadge(lead.score)}<div>`
+  const label = statusLabel(status);
+  return `<li class="item" data-id="${esc(id)}">${leadBadge(lead)}<div>`
     + `<h3>${esc(lead.name)}</h3>`
-    + metaLine(lead, ` · ${esc(label)}, ${dueText(lead, today)}`)
+    + metaLine(lead, ` · ${label ? `${esc(label)}, ` : ''}${dueText(lead, today)}`)
     + (info && info.next ? `<p class="next">${esc(info.next)}</p>` : '')
     + (lead.note ? `<p class="meta">Notiz: ${esc(lead.note)}</p>` : '')
     + `<div class="actions">${actions.join('')}</div></div></li>`;
@@ -784,8 +850,8 @@ function renderToday() {
   const due = Object.entries(db.leads)
     .filter(([, lead]) => isDue(lead, today))
     .sort(([, a], [, b]) => {
-      const fa = String(a.follow);
-      const fb = String(b.follow);
+      const fa = followDay(a);
+      const fb = followDay(b);
       if (fa !== fb) return fa < fb ? -1 : 1;
       return scoreOrZero(b) - scoreOrZero(a);
     });
@@ -897,10 +963,16 @@ async function runAudit() {
   auditing = { done: 0, total: urls.length };
   renderSummary();
   if (urls.length) {
+    for (const url of urls) checking.set(url, (checking.get(url) ?? 0) + 1);
     try {
       await invoke('audit_sites', { urls });
     } catch {
       // Per-site failures arrive as reasons; a failed run leaves the fallback below.
+    }
+    for (const url of urls) {
+      const runs = checking.get(url) - 1;
+      if (runs > 0) checking.set(url, runs);
+      else checking.delete(url);
     }
   }
   for (const r of results) {
@@ -924,6 +996,7 @@ listen('audit', (event) => {
       if (r.website === url) {
         r.score = outcome.score;
         r.reasons = outcome.reasons;
+        changedRows.add(r);
       }
     }
     for (const lead of leads()) {
@@ -936,9 +1009,51 @@ listen('audit', (event) => {
   scheduleResults();
 });
 
+// Rows that audit events changed since the list was last drawn.
+const changedRows = new Set();
+
+// Events are drawn together, at most 150 ms after the first one that is not yet shown, so the
+// progress also moves under a steady stream of events.
 function scheduleResults() {
-  clearTimeout(redrawTimer);
-  redrawTimer = setTimeout(renderResults, REDRAW_MS);
+  if (redrawTimer === null) redrawTimer = setTimeout(updateResults, REDRAW_MS);
+}
+
+const rowElement = (r) => {
+  const template = document.createElement('template');
+  template.innerHTML = resultRow(r);
+  return template.content.firstElementChild;
+};
+
+// After audit events: the summary, and of the rows only those that changed, moved, came into
+// or left the drawn ones; the others stay as they are drawn.
+function updateResults() {
+  redrawTimer = null;
+  const changed = new Set(changedRows);
+  changedRows.clear();
+  const list = $('#result-list');
+  const drawn = new Map($$(':scope > [data-rid]', list).map((li) => [li.dataset.rid, li]));
+  const visible = visibleResults();
+  const shown = visible.slice(0, ROWS_MAX);
+  const ids = shown.map((r) => String(r.id));
+  if (results.length === 0 || $('#result-bar').hidden || drawn.size === 0 || shown.length === 0
+    || new Set(ids).size !== ids.length) {
+    renderResults();
+    return;
+  }
+  renderSummary();
+  const wanted = shown.map((r, i) => {
+    const li = drawn.get(ids[i]);
+    return li && !changed.has(r) ? li : rowElement(r);
+  });
+  const keep = new Set(wanted);
+  for (const li of $$(':scope > li', list)) if (!keep.has(li)) li.remove();
+  wanted.forEach((li, i) => {
+    const at = list.children[i];
+    if (at !== li) list.insertBefore(li, at ?? null);
+  });
+  if (visible.length > ROWS_MAX) {
+    list.insertAdjacentHTML('beforeend', `<li class="item note">… und ${visible.length - ROWS_MAX} weitere. Oben „Große Chancen“ wählen oder den Umkreis verkleinern.</li>`);
+  }
 }
 
 function rememberSearch() {
@@ -998,6 +1113,8 @@ function resultRow(r) {
 
 function renderResults() {
   clearTimeout(redrawTimer);
+  redrawTimer = null;
+  changedRows.clear();
   const list = $('#result-list');
   if (results.length === 0) {
     $('#result-bar').hidden = true;
@@ -1060,18 +1177,12 @@ $('#save-top').addEventListener('click', () => {
 
 $('#min-score').addEventListener('change', renderResults);
 
-function historyDay(at) {
-  const [y, m, d] = String(at).split('-').map(Number);
-  const noon = new Date(y, m - 1, d, 12);
-  return Number.isNaN(noon.getTime()) ? String(at ?? '') : noon.toLocaleDateString('de-DE');
-}
-
 function renderRecent() {
   $('#recent').hidden = db.searches.length === 0;
-  $('#recent-list').innerHTML = db.searches.map((s, i) => `<li><button type="button" data-recent="${i}">`
-    + `${esc(s.place)}, ${esc(Number(s.radius) / 1000)} km`
-    + `<small>${esc(historyDay(s.at))} · ${esc(s.total)} Betriebe, ${esc(s.chances)} Chancen</small>`
-    + '</button></li>').join('');
+  $('#recent-list').innerHTML = db.searches.map((s, i) => {
+    const label = recentLabel(s);
+    return `<li><button type="button" data-recent="${i}">${esc(label.title)}<small>${esc(label.detail)}</small></button></li>`;
+  }).join('');
 }
 
 $('#recent-list').addEventListener('click', (event) => {
@@ -1101,18 +1212,31 @@ function documentFrom(stored) {
   const source = isRecord(stored) ? stored : {};
   const leadsIn = isRecord(source.leads) ? source.leads : {};
   return {
-    leads: Object.fromEntries(Object.entries(leadsIn).filter(([, lead]) => isRecord(lead))),
+    leads: leadTable(Object.entries(leadsIn).filter(([, lead]) => isRecord(lead))),
     settings: { ...DEFAULTS, ...(isRecord(source.settings) ? source.settings : {}) },
     searches: Array.isArray(source.searches) ? source.searches.filter(isRecord) : [],
   };
 }
 
+// Where the user lands, whatever view: which unreadable data files the back end set aside.
+function showSetAside(paths) {
+  const message = setAsideNotice(paths);
+  $('#set-aside-text').textContent = message;
+  $('#set-aside').hidden = message === '';
+}
+
+$('#set-aside-close').addEventListener('click', () => showSetAside([]));
+
 async function start() {
   try {
-    db = documentFrom(await invoke('load_state'));
+    const stored = await invoke('load_state');
+    db = documentFrom(stored);
     stateLoaded = true;
+    folderExists = isRecord(stored) && Object.keys(stored).length > 0;
+    if (isRecord(stored)) showSetAside(stored.setAside);
   } catch (err) {
     flash('#leads-status', `Daten konnten nicht geladen werden: ${errorText(err)}`, true);
+    showSaveAlert(NOT_LOADED_ALERT);
   }
   let path = '';
   try {
