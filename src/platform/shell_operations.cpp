@@ -115,8 +115,10 @@ void ShellOperations::download_and_install_update(const std::string& channel, st
   }
   if (!offer || !updates_->download_client) return reply->send(false, json("Kein Update verfügbar").dump());
   g_object_ref(view_);
-  spawn_task([view = view_, client = updates_->download_client, offer = *offer, channel, reply]() mutable {
-    auto installed = download_and_install(*client, offer, compiled_update_public_key(), recorded_executable(), [&](const ProgressEvent& event) {
+  spawn_task([view = view_, client = updates_->download_client, offer = *offer, version = context_.version, channel,
+              reply]() mutable {
+    auto installed = download_and_install(*client, offer, compiled_update_public_key(), version,
+                                          recorded_executable(), [&](const ProgressEvent& event) {
       post_to_main([view, channel, payload = event.to_json().dump()] {
         deliver_event(view, channel, payload);
       });

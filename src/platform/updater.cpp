@@ -12,7 +12,9 @@
 
 #include "lib/ascii_text.h"
 #include "lib/file_io.h"
+#include "lib/json_document.h"
 #include "platform/minisign.h"
+#include "platform/release_comment.h"
 #include "platform/self_install.h"
 #include "platform/semantic_version.h"
 
@@ -221,8 +223,9 @@ Result<std::optional<UpdateOffer>, std::string> check_for_update(const HttpClien
   }
   if (response->body_error || response->truncated) return fail(kBadFeed);
 
-  const auto feed = nlohmann::json::parse(response->body, nullptr, false);
-  if (feed.is_discarded() || !feed.is_object()) return fail(kBadFeed);
+  const auto document = parse_json_document(response->body);
+  if (!document || !document->is_object()) return fail(kBadFeed);
+  const nlohmann::json& feed = *document;
   const auto version_field = feed.find("version");
   if (version_field == feed.end() || !version_field->is_string()) return fail(kBadFeed);
   const auto version = parse_semantic_version(version_field->get<std::string>());
@@ -246,7 +249,7 @@ Result<std::optional<UpdateOffer>, std::string> check_for_update(const HttpClien
 }
 
 Result<Installed, std::string> download_and_install(const HttpClient& client, const UpdateOffer& offer,
-                                                    std::string_view public_key,
+                                                    std::string_view public_key, std::string_view running_version,
                                                     const std::filesystem::path& target_executable,
                                                     const std::function<void(const ProgressEvent&)>& on_event) {
   // Everything that can be refused without the package is refused before downloading it.
@@ -254,6 +257,12 @@ Result<Installed, std::string> download_and_install(const HttpClient& client, co
   if (!key) return fail(kBadKey);
   const auto signature = parse_minisign_signature(offer.signature);
   if (!signature || signature->key_id != key->key_id) return fail(kBadSignature);
+  // An older release, properly signed, must not come back as an update. The
+  // comment read here is the one the verification below vouches for.
+  if (auto refusal = refuse_signed_release(signature->trusted_comment, offer.version, running_version,
+                                           update_platform_key())) {
+    return fail(std::move(*refusal));
+  }
   if (!allowed_address(offer.url)) return fail(kAddressNotAllowed);
   const auto target = replaceable_file(target_executable);
   if (!target) return fail(target.error());

@@ -168,17 +168,20 @@ gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* message, Web
 }
 
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                     gpointer) {
+                                     gpointer self_ptr) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* self = static_cast<WebWindow*>(self_ptr);
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const std::string uri = webkit_uri_request_get_uri(request);
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_own_origin(uri)) {
+  // The window shows the page itself and nothing else: another path of the
+  // own origin (a style sheet, a missing file) would leave the user there.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_start_page(uri, self->context_.window.start_page)) {
     webkit_policy_decision_use(decision);
     return TRUE;
   }
-  // The view never leaves the own origin: links the user follows go to the
+  // The view never leaves its page: links the user follows go to the
   // system's handler, anything else (a dropped file, a script) goes nowhere.
   if (webkit_navigation_action_is_user_gesture(action) && in_opener_scope(uri)) (void)open_url(uri);
   webkit_policy_decision_ignore(decision);

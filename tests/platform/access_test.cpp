@@ -42,6 +42,18 @@ TEST(Access, LinkOpenerScope) {
   }
 }
 
+TEST(Access, TheWindowShowsOnlyTheStartPage) {
+  for (const char* uri : {"welm://localhost/index.html", "welm://localhost/index.html#leads"}) {
+    EXPECT_TRUE(is_start_page(uri, "/index.html")) << uri;
+  }
+  for (const char* uri : {"welm://localhost/", "welm://localhost", "welm://localhost/style.css",
+                          "welm://localhost/nothing.html", "welm://localhost/index.html?x=1",
+                          "welm://localhost/index.htmlx", "welm://localhost//index.html",
+                          "welm://localhost.evil/index.html", "https://example.de/index.html", ""}) {
+    EXPECT_FALSE(is_start_page(uri, "/index.html")) << uri;
+  }
+}
+
 TEST(EmbeddedAssets, ThePageAndItsFilesUnpackWithTheirTypes) {
   const auto page = unpack_asset("/index.html");
   ASSERT_TRUE(page);
