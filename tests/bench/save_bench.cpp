@@ -54,7 +54,12 @@ json realistic_lead(int i) {
 std::string message_text(int leads) {
   json data = {{"leads", json::object()}, {"settings", {{"name", "Pia"}, {"goal", 6}}}, {"searches", json::array()}};
   for (int i = 0; i < leads; ++i) data["leads"]["node/" + std::to_string(i)] = realistic_lead(i);
-  return json{{"kind", "invoke"}, {"cmd", "save_state"}, {"args", {{"data", data}}}}.dump();
+  // In the page's order: the head first, as JSON.stringify writes it.
+  nlohmann::ordered_json message;
+  message["kind"] = "invoke";
+  message["cmd"] = "save_state";
+  message["args"]["data"] = data;
+  return message.dump();
 }
 
 // Answers go nowhere: only the time until the main loop is free counts.
