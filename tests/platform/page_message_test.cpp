@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+
 #include "lib/store.h"
 #include "lib/temp_folder.h"
 #include "platform/page_invoke.h"
@@ -151,6 +154,29 @@ TEST_F(ServeInvoke, EveryCommandAnswersOnceFromItsLane) {
   EXPECT_EQ(answer_of(loaded), R"({"n":1})");
   EXPECT_EQ(answer_of(send(R"({"kind":"invoke","cmd":"platform","args":)" + std::string(200, '[') + "}")),
             "\"Ungültige Nachricht\"");
+}
+
+TEST_F(ServeInvoke, ACsvExportReadsALoneSurrogateAsAReplacementCharacter) {
+  // Downloads named by the desktop's settings in a folder of the test's own.
+  fs::create_directories(root_ / "config");
+  fs::create_directories(root_ / "Downloads");
+  test::write_bytes(root_ / "config" / "user-dirs.dirs",
+                    "XDG_DOWNLOAD_DIR=\"" + (root_ / "Downloads").string() + "\"\n");
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+  ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+
+  const auto exported = send(invoke("export_csv", R"({"csv":"Name\r\nx\uD800y"})"));
+  const std::string answer = answer_of(exported);
+  if (saved) {
+    ::setenv("XDG_CONFIG_HOME", saved->c_str(), 1);
+  } else {
+    ::unsetenv("XDG_CONFIG_HOME");
+  }
+  ASSERT_TRUE(exported->answer_ok()) << answer;
+  const fs::path file = json::parse(answer).get<std::string>();
+  EXPECT_EQ(file.parent_path(), root_ / "Downloads");
+  EXPECT_EQ(read_bytes(file), "\xEF\xBB\xBFName\r\nx\xEF\xBF\xBDy");
 }
 
 TEST_F(ServeInvoke, ALoadSentAfterSavesSeesTheLastOfThem) {
