@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lib/data_file_writer.h"
 #include "lib/setup.h"
 #include "platform/app_context.h"
 #include "platform/restart.h"
@@ -53,7 +54,9 @@ int start_application(int argc, char** argv) {
   window.serve_state(*state);
   window.load_start_page();
   gtk_main();
-  // Closing the window ends the program; running tasks are abandoned with it.
+  // Closing the window ends the program; running tasks are abandoned with it,
+  // but saves the page sent before are written first.
+  data_file_writer().finish();
   std::fflush(stdout);
   std::_Exit(0);
 }

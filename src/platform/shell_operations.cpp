@@ -6,6 +6,7 @@
 #include <vector>
 #include <optional>
 
+#include "lib/data_file_writer.h"
 #include "lib/run_time.h"
 #include "platform/link_opener.h"
 #include "platform/main_queue.h"
@@ -74,6 +75,8 @@ void ShellOperations::run(const std::string& operation, const json& message, std
     }
     reveal_all(std::move(items), 0, std::move(reply));
   } else if (operation == "process.relaunch") {
+    // The new copy loads what the page saved before.
+    data_file_writer().finish();
     auto started = spawn_replacement();
     answer(reply, started);
     if (started) post_to_main([] { std::_Exit(0); });
