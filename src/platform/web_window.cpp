@@ -1,6 +1,7 @@
 #include "platform/web_window.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "commands/dispatcher.h"
@@ -9,6 +10,7 @@
 #include "platform/bridge_script.h"
 #include "platform/link_opener.h"
 #include "platform/page_channel.h"
+#include "platform/page_message.h"
 #include "platform/restart.h"
 #include "platform/shell_operations.h"
 
@@ -131,12 +133,13 @@ gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* message, Web
     return TRUE;
   }
   gchar* text = jsc_value_to_json(message, 0);
-  json body = json::parse(text ? text : "", nullptr, false);
+  std::optional<json> message_body = read_page_message(text ? text : "");
   g_free(text);
-  if (!body.is_object()) {
+  if (!message_body) {
     reply_error(reply, "Ungültige Nachricht");
     return TRUE;
   }
+  json& body = *message_body;
   // Fields of the wrong type read as empty: a bad message is refused, never fatal.
   const auto text_field = [&body](const char* key) {
     const auto it = body.find(key);
