@@ -12,6 +12,7 @@ packages=(
   xvfb xauth webkit2gtk-driver                  # the real window under test
   chromium                                      # the page under test
   minisign                                      # signing test update packages
+  clang libclang-rt-14-dev                      # the sanitizer build and the fuzz targets
   librsvg2-bin icoutils                         # icons rendered at build time
   python3 nodejs npm
 )
