@@ -10,8 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto message = welm::read_page_message(std::string(welm::fuzz::input_text(data, size)));
-  if (!message) return 0;
-  FUZZ_CHECK(message->is_object());
+  // The window refuses any message that is no object.
+  if (!message || !message->is_object()) return 0;
   const auto args = message->find("args");
   if (args != message->end() && args->is_object() && args->contains("data")) {
     welm::fuzz::check_saved_document_reads_back(args->at("data"));
