@@ -13,6 +13,7 @@ packages=(
   dbus-daemon                                   # a session bus for the single-instance test
   chromium                                      # the page under test
   minisign                                      # signing test update packages
+  clang libclang-rt-14-dev                      # the sanitizer build and the fuzz targets
   librsvg2-bin icoutils                         # icons rendered at build time
   python3 nodejs npm
 )

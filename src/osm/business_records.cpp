@@ -113,4 +113,19 @@ void sort_businesses(std::vector<Business>& businesses) {
   });
 }
 
+std::vector<Business> businesses_from_answer(const json& answer, double centre_lat, double centre_lon) {
+  std::vector<Business> businesses;
+  if (const auto elements = answer.find("elements"); answer.is_object() && elements != answer.end() &&
+                                                     elements->is_array()) {
+    DedupeSet seen;
+    for (const auto& element : *elements) {
+      if (auto business = business_from_element(element, seen, centre_lat, centre_lon)) {
+        businesses.push_back(std::move(*business));
+      }
+    }
+  }
+  sort_businesses(businesses);
+  return businesses;
+}
+
 }  // namespace welm

@@ -24,4 +24,8 @@ std::optional<Business> business_from_element(const nlohmann::json& element, Ded
 // Highest score first (none counts as 50), then nearest; stable.
 void sort_businesses(std::vector<Business>& businesses);
 
+// The businesses of a map-data answer's `elements`, sorted; none when the
+// answer has no list of elements.
+std::vector<Business> businesses_from_answer(const nlohmann::json& answer, double centre_lat, double centre_lon);
+
 }  // namespace welm

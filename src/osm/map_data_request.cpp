@@ -59,13 +59,19 @@ Result<json, std::optional<std::string>> ask_server(const HttpClient& client, co
     return fail(std::optional<std::string>("Datenserver antwortet mit Fehler " + std::to_string(status) + "."));
   }
   if (exchange->body_error || too_large) return fail(std::optional<std::string>(invalid_text));
-  json answer = json::parse(answer_text, nullptr, false);
-  if (answer.is_discarded()) return fail(std::optional<std::string>(invalid_text));
-  if (is_cut_short(answer)) return fail(std::optional<std::string>(too_slow_text));
-  return answer;
+  auto answer = read_map_data_answer(answer_text);
+  if (!answer) return fail(std::optional<std::string>(answer.error()));
+  return std::move(answer.value());
 }
 
 }  // namespace
+
+Result<json, std::string> read_map_data_answer(std::string_view text) {
+  json answer = json::parse(text, nullptr, false);
+  if (answer.is_discarded()) return fail(std::string(invalid_text));
+  if (is_cut_short(answer)) return fail(std::string(too_slow_text));
+  return answer;
+}
 
 Result<json, std::string> query_map_data(const HttpClient& client, const std::vector<std::string>& origins,
                                          const std::string& query) {

@@ -2,6 +2,7 @@
 // Posting the query to the map-data servers, one after the other, until one
 // gives a whole answer.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -16,5 +17,9 @@ namespace welm {
 // failure.
 Result<nlohmann::json, std::string> query_map_data(const HttpClient& client, const std::vector<std::string>& origins,
                                                    const std::string& query);
+
+// A whole answer text of a server that answered with success: the answer, or
+// the German text of an answer that is invalid or was cut short.
+Result<nlohmann::json, std::string> read_map_data_answer(std::string_view text);
 
 }  // namespace welm

@@ -13,6 +13,8 @@ using nlohmann::json;
 // An answer for one place is small; a larger body is no geocoder answer.
 constexpr size_t max_answer_bytes = 8 * 1024 * 1024;
 
+constexpr char invalid_text[] = "Ortssuche hat ungültig geantwortet.";
+
 const json* at_pointer(const json& value, const char* pointer) {
   const json::json_pointer path(pointer);
   if (!value.contains(path)) return nullptr;
@@ -29,10 +31,13 @@ Result<ResolvedPlace, std::string> lookup_place(const HttpClient& client, const 
   if (!response) return fail(std::string("Ortssuche nicht erreichbar. Internet prüfen."));
 
   // The status is not looked at: a geocoder error page without features reads as "not found".
-  const std::string invalid = "Ortssuche hat ungültig geantwortet.";
-  if (response->body_error || response->truncated) return fail(invalid);
-  const json answer = json::parse(response->body, nullptr, false);
-  if (answer.is_discarded()) return fail(invalid);
+  if (response->body_error || response->truncated) return fail(std::string(invalid_text));
+  return read_place_answer(response->body, place);
+}
+
+Result<ResolvedPlace, std::string> read_place_answer(std::string_view body, std::string_view place) {
+  const json answer = json::parse(body, nullptr, false);
+  if (answer.is_discarded()) return fail(std::string(invalid_text));
 
   const json* feature = at_pointer(answer, "/features/0");
   if (!feature) return fail("„" + std::string(place) + "“ nicht gefunden. Versuch es mit Ort und PLZ.");

@@ -32,17 +32,7 @@ void command_search(const Call& call) {
   const auto answer = query_map_data(client, state.origins.overpass, query);
   if (!answer) return call.reject(answer.error());
 
-  std::vector<Business> businesses;
-  if (const auto elements = answer->find("elements"); answer->is_object() && elements != answer->end() &&
-                                                      elements->is_array()) {
-    DedupeSet seen;
-    for (const auto& element : *elements) {
-      if (auto business = business_from_element(element, seen, resolved->lat, resolved->lon)) {
-        businesses.push_back(std::move(*business));
-      }
-    }
-  }
-  sort_businesses(businesses);
+  const std::vector<Business> businesses = businesses_from_answer(*answer, resolved->lat, resolved->lon);
 
   nlohmann::ordered_json result;
   result["place"] = resolved->name;

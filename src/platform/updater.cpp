@@ -222,22 +222,27 @@ Result<std::optional<UpdateOffer>, std::string> check_for_update(const HttpClien
     return fail("Update-Server antwortet mit Fehler " + std::to_string(response->head.status));
   }
   if (response->body_error || response->truncated) return fail(kBadFeed);
+  return read_release_feed(response->body, *running, platform_key);
+}
 
-  const auto document = parse_json_document(response->body);
+Result<std::optional<UpdateOffer>, std::string> read_release_feed(std::string_view text,
+                                                                  const SemanticVersion& running,
+                                                                  std::string_view platform_key) {
+  const auto document = parse_json_document(text);
   if (!document || !document->is_object()) return fail(kBadFeed);
   const nlohmann::json& feed = *document;
   const auto version_field = feed.find("version");
   if (version_field == feed.end() || !version_field->is_string()) return fail(kBadFeed);
   const auto version = parse_semantic_version(version_field->get<std::string>());
   if (!version) return fail(kBadFeed);
-  if (!(*version > *running)) return std::optional<UpdateOffer>();
+  if (!(*version > running)) return std::optional<UpdateOffer>();
 
   const auto notes = optional_text(feed, "notes");
   const auto pub_date = optional_text(feed, "pub_date");
   const auto platforms = feed.find("platforms");
   if (!notes || !pub_date || platforms == feed.end() || !platforms->is_object()) return fail(kBadFeed);
   // A release without a package for this system is no offer here.
-  const auto entry = platforms->find(platform_key);
+  const auto entry = platforms->find(std::string(platform_key));
   if (entry == platforms->end()) return std::optional<UpdateOffer>();
   if (!entry->is_object()) return fail(kBadFeed);
   const auto url = optional_text(*entry, "url");

@@ -23,6 +23,7 @@
 
 #include "lib/http_client.h"
 #include "lib/result.h"
+#include "platform/semantic_version.h"
 
 namespace welm {
 
@@ -75,6 +76,12 @@ Result<std::optional<UpdateOffer>, std::string> check_for_update(const HttpClien
                                                                  const std::string& feed_url,
                                                                  const std::string& running_version,
                                                                  const std::string& platform_key);
+
+// The feed's whole text read as check_for_update reads it, for a program
+// running `running`.
+Result<std::optional<UpdateOffer>, std::string> read_release_feed(std::string_view text,
+                                                                  const SemanticVersion& running,
+                                                                  std::string_view platform_key);
 
 // Downloads the offer's package into a private temporary folder, reporting
 // Started, Progress per piece and Finished through `on_event` (on the calling

@@ -10,6 +10,7 @@
 #include "site/site_analysis_command.h"
 #include "support/local_server.h"
 #include "support/recording_responder.h"
+#include "support/time_allowance.h"
 
 namespace welm::site {
 namespace {
@@ -164,7 +165,7 @@ TEST(SiteAnalysisCommand, PagesThatAreRead) {
     EXPECT_EQ(a.error, "") << path;
     EXPECT_TRUE(all_empty_but_url_and_error(a)) << path;
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, test::time_allowed(std::chrono::seconds(6)));
 }
 
 TEST(SiteAnalysisCommand, DecodingByHeaderBomAndNotByMeta) {
@@ -296,7 +297,7 @@ TEST(SiteAnalysisCommand, PathologicalPageAnswersQuickly) {
   EXPECT_EQ(a.error, "");
   // About 0.15 s here; the bound leaves room for a busy test machine while a
   // pattern that backtracked would take minutes.
-  EXPECT_LT(took, std::chrono::milliseconds(3000));
+  EXPECT_LT(took, test::time_allowed(std::chrono::milliseconds(3000)));
 }
 
 TEST(SiteAnalysisCommand, AnsweredThroughTheDispatcher) {
