@@ -21,7 +21,10 @@ const isTyped = (element) => element.matches('textarea, input:not([type="checkbo
 // whether a field that is moved to a new row and focused again still reports it, so what was
 // typed is reported now, while the field is still in its row.
 function commitTyping(field) {
-  if (field.value !== field.defaultValue) field.dispatchEvent(new Event('change', { bubbles: true }));
+  if (field.value === field.defaultValue) return;
+  field.dispatchEvent(new Event('change', { bubbles: true }));
+  // Reported once: a later redraw reports only what is typed after it.
+  field.defaultValue = field.value;
 }
 
 export class VisibleRows {
@@ -31,6 +34,7 @@ export class VisibleRows {
     this.rowHtml = rowHtml;
     this.keys = [];
     this.heights = new Map();
+    this.average = FIRST_GUESS_PX;
     this.start = 0;
     this.rows = [];
     this.frame = 0;
@@ -53,6 +57,11 @@ export class VisibleRows {
     const kept = this.focusedControl();
     if (kept && isTyped(kept.element)) commitTyping(kept.element);
     this.keys = keys;
+    // Heights of rows that left the list are dropped; the average of them stays as the guess.
+    this.average = this.guess();
+    const heights = new Map();
+    for (const key of keys) if (this.heights.has(key)) heights.set(key, this.heights.get(key));
+    this.heights = heights;
     if (fromTop && this.list.getBoundingClientRect().top < 0) {
       window.scrollTo(window.scrollX, 0);
       document.querySelector('main')?.scrollTo(0, 0);
@@ -95,7 +104,7 @@ export class VisibleRows {
 
   // Rows never drawn count as the average of those measured.
   guess() {
-    if (this.heights.size === 0) return FIRST_GUESS_PX;
+    if (this.heights.size === 0) return this.average;
     let sum = 0;
     for (const h of this.heights.values()) sum += h;
     return sum / this.heights.size;
