@@ -41,8 +41,10 @@ export class VisibleRows {
     this.width = window.innerWidth;
     // Anchoring is done here, against the rows' own measured heights.
     list.style.overflowAnchor = 'none';
-    const later = () => this.schedule();
-    document.addEventListener('scroll', later, { passive: true, capture: true });
+    // Scroll events come once per frame, before it is drawn: the rows follow in the same frame.
+    document.addEventListener('scroll', () => {
+      if (this.keys.length > 0) this.update();
+    }, { passive: true, capture: true });
     window.addEventListener('resize', () => {
       // Rows wrap differently at another width: measure them again as they are drawn.
       if (window.innerWidth !== this.width) this.heights.clear();

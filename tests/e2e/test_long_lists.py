@@ -11,6 +11,14 @@ COUNT = 80
 
 NEXT_FRAME = "const done = arguments[arguments.length - 1]; requestAnimationFrame(() => setTimeout(done, 0));"
 
+SCROLL = """
+const [top, done] = arguments;
+const before = window.scrollY;
+window.scrollTo(0, top);
+if (window.scrollY === before) done(before);
+else document.addEventListener('scroll', () => setTimeout(() => done(window.scrollY), 0), { once: true });
+"""
+
 DRAWN = "return [...document.querySelectorAll('#lead-list > [data-id]')].map((row) => row.dataset.id);"
 
 
@@ -43,9 +51,8 @@ class LongListTest(unittest.TestCase):
         self.window.async_script(NEXT_FRAME)
 
     def scroll_to(self, y):
-        self.window.script("window.scrollTo(0, arguments[0]);", y)
-        self.window.async_script(NEXT_FRAME)
-        return self.window.script("return window.scrollY;")
+        """Scrolls and waits for the scroll event, after which the rows of the new place are drawn."""
+        return self.window.async_script(SCROLL, y)
 
     def test_scrolling_to_the_end_shows_every_lead_once(self):
         expected = list(leads())

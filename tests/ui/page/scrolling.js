@@ -10,10 +10,14 @@ export const nextFrame = (page) => page.evaluate(() => new Promise((resolve) => 
 export const drawnKeys = (page, list, attr) => page.evaluate(([selector, name]) => [
   ...document.querySelector(selector).children].map((row) => row.getAttribute(name) ?? row.textContent), [list, attr]);
 
-export async function scrollTo(page, y) {
-  await page.evaluate((top) => window.scrollTo(0, top), y);
-  await nextFrame(page);
-}
+// Scrolls the window and waits for the scroll event (the engine may send it a frame later),
+// so the rows for the new place are drawn. Answers where the window is then.
+export const scrollTo = (page, y) => page.evaluate((top) => new Promise((resolve) => {
+  const before = window.scrollY;
+  window.scrollTo(0, top);
+  if (window.scrollY === before) resolve(before);
+  else document.addEventListener('scroll', () => setTimeout(() => resolve(window.scrollY), 0), { once: true });
+}), y);
 
 // Scrolls from the top to the end in steps of most of a screen. At every step the drawn rows
 // must be one unbroken piece of `expected`, each row once; together they must cover all of it.
@@ -27,13 +31,10 @@ export async function scrollThrough(page, list, attr, expected) {
     const first = expected.indexOf(drawn[0]);
     assert.deepEqual(drawn, expected.slice(first, first + drawn.length), `rows in order, each once, at step ${steps}`);
     for (const key of drawn) seen.add(key);
-    const y = await page.evaluate(() => {
-      window.scrollBy(0, Math.round(window.innerHeight * 0.8));
-      return window.scrollY;
-    });
+    const step = await page.evaluate(() => Math.round(window.innerHeight * 0.8));
+    const y = await scrollTo(page, Math.max(last, 0) + step);
     if (y === last) break;
     last = y;
-    await nextFrame(page);
   }
   assert.deepEqual([...seen].sort(), [...expected].sort(), 'every row was drawn on the way');
   return steps;
