@@ -391,7 +391,9 @@ function leadRow(id, lead) {
 }
 
 // Only the rows on screen are drawn; the selection and every action work on the ids.
-const leadRows = new VisibleRows($('#lead-list'), (id) => leadRow(id, db.leads[id]));
+// A lead removed since the list was drawn leaves an empty row until the next drawing.
+const VANISHED_ROW = '<li hidden></li>';
+const leadRows = new VisibleRows($('#lead-list'), (id) => (leadOf(id) ? leadRow(id, leadOf(id)) : VANISHED_ROW));
 
 // `fromTop`: a new filter or query starts the list at its first row.
 function renderLeads({ fromTop = false } = {}) {
@@ -785,7 +787,7 @@ const REMINDER = Symbol('reminder');
 const dueDrawing = { fresh: 0, today: '' };
 const dueRows = new VisibleRows($('#due-list'), (key) => (key === REMINDER
   ? reminderRow(dueDrawing.fresh)
-  : dueRow(key, db.leads[key], dueDrawing.today)));
+  : (leadOf(key) ? dueRow(key, leadOf(key), dueDrawing.today) : VANISHED_ROW)));
 
 const scoreOrZero = (lead) => {
   const n = Number(lead.score);

@@ -42,9 +42,7 @@ export class VisibleRows {
     // Anchoring is done here, against the rows' own measured heights.
     list.style.overflowAnchor = 'none';
     // Scroll events come once per frame, before it is drawn: the rows follow in the same frame.
-    document.addEventListener('scroll', () => {
-      if (this.keys.length > 0) this.update();
-    }, { passive: true, capture: true });
+    document.addEventListener('scroll', () => this.follow(), { passive: true, capture: true });
     window.addEventListener('resize', () => {
       // Rows wrap differently at another width: measure them again as they are drawn.
       if (window.innerWidth !== this.width) this.heights.clear();
@@ -92,11 +90,16 @@ export class VisibleRows {
   }
 
   schedule() {
-    if (this.frame || this.keys.length === 0) return;
+    if (this.frame) return;
     this.frame = requestAnimationFrame(() => {
       this.frame = 0;
-      this.update();
+      this.follow();
     });
+  }
+
+  // A list in a hidden view keeps its rows: showing the view draws it anew.
+  follow() {
+    if (this.keys.length > 0 && this.list.getClientRects().length > 0) this.update();
   }
 
   heightAt(i) {
