@@ -11,6 +11,7 @@ import {
 import {
   buildPrompt, cachedAnalysis, needsAnalysis, analysingText, stillShowingPrompt, wordCount, promptStatus,
 } from './prompt.js';
+import { VisibleRows } from './visible_rows.js';
 
 // ---- bridge to the shell ----
 
@@ -156,10 +157,11 @@ function show(view) {
     if (button.dataset.view === view) button.setAttribute('aria-current', 'page');
     else button.removeAttribute('aria-current');
   }
-  if (view === 'today') renderToday();
-  if (view === 'leads') renderLeads();
+  // Scrolled first, so that the lists draw the rows at their top.
   $('main').scrollTop = 0;
   window.scrollTo(0, 0);
+  if (view === 'today') renderToday();
+  if (view === 'leads') renderLeads();
 }
 
 const query = (text) => encodeURIComponent(text);
@@ -429,13 +431,17 @@ function editControls(lead) {
     + '</div>';
 }
 
+function mailButton(lead) {
+  return mailAllowed(lead)
+    ? '<button type="button" class="btn-ghost" data-mail>E-Mail schreiben</button>'
+    : `<button type="button" class="btn-ghost" data-mail disabled title="${esc(MAIL_HINT)}">E-Mail schreiben</button>`;
+}
+
 function leadRow(id, lead) {
   const phone = textOf(lead.phone);
   const dial = telUrl(phone);
   const call = phone ? ` · ${dial ? `<a data-ext href="${esc(dial)}">${esc(phone)}</a>` : esc(phone)}` : '';
-  const mail = mailAllowed(lead)
-    ? '<button type="button" class="btn-ghost" data-mail>E-Mail schreiben</button>'
-    : `<button type="button" class="btn-ghost" data-mail disabled title="${esc(MAIL_HINT)}">E-Mail schreiben</button>`;
+  const mail = mailButton(lead);
   return `<li class="item has-check" data-id="${esc(id)}">`
     + `<input type="checkbox" class="check" data-sel aria-label="${esc(`${textOf(lead.name)} auswählen`)}"${selected.has(id) ? ' checked' : ''}>`
     + `${leadBadge(lead)}<div>`
@@ -450,7 +456,13 @@ function leadRow(id, lead) {
     + '</div></div></li>';
 }
 
-function renderLeads() {
+// Only the rows on screen are drawn; the selection and every action work on the ids.
+// A lead removed since the list was drawn leaves an empty row until the next drawing.
+const VANISHED_ROW = '<li hidden></li>';
+const leadRows = new VisibleRows($('#lead-list'), (id) => (leadOf(id) ? leadRow(id, leadOf(id)) : VANISHED_ROW));
+
+// `fromTop`: a new filter or query starts the list at its first row.
+function renderLeads({ fromTop = false } = {}) {
   const entries = Object.entries(db.leads);
   const q = $('#lead-q').value.trim().toLowerCase();
   $('#status-filters').innerHTML = FILTERS.map((f) => {
@@ -465,9 +477,8 @@ function renderLeads() {
     .filter((lead) => matchesFilter(lead, leadFilter) && matchesQuery(lead, q)));
   $('#leads-empty').hidden = entries.length > 0;
   $('#csv-btn').disabled = entries.length === 0;
-  let html = listed.map((lead) => leadRow(idOf.get(lead), lead)).join('');
-  if (listed.length === 0 && entries.length > 0) html = '<li class="item note">Keine Leads in dieser Ansicht.</li>';
-  $('#lead-list').innerHTML = html;
+  if (listed.length > 0) leadRows.show(listed.map((lead) => idOf.get(lead)), { fromTop });
+  else leadRows.showStatic(entries.length > 0 ? '<li class="item note">Keine Leads in dieser Ansicht.</li>' : '');
   renderSelbar();
 }
 
@@ -489,10 +500,10 @@ $('#status-filters').addEventListener('click', (event) => {
   const button = event.target instanceof Element ? event.target.closest('[data-filter]') : null;
   if (!button) return;
   leadFilter = button.dataset.filter;
-  renderLeads();
+  renderLeads({ fromTop: true });
 });
 
-$('#lead-q').addEventListener('input', renderLeads);
+$('#lead-q').addEventListener('input', () => renderLeads({ fromTop: true }));
 
 $('#lead-list').addEventListener('change', (event) => {
   const found = rowLead(event.target);
@@ -516,8 +527,19 @@ $('#lead-list').addEventListener('change', (event) => {
   lead[field] = control.type === 'checkbox' ? control.checked : control.value.trim();
   lead.updated = Date.now();
   save();
-  if (field === 'mailOk' || field === 'email') renderLeads();
+  if (field === 'mailOk' || field === 'email') renderMailButton(id);
 });
+
+// Consent and address decide only the row's mail button: it is drawn anew alone, so the
+// control that the focus is moving to (Tab from the address) stays in the page.
+function renderMailButton(id) {
+  const button = leadRows.rowOf(id)?.querySelector('[data-mail]');
+  const lead = leadOf(id);
+  if (!button || !lead) return;
+  const template = document.createElement('template');
+  template.innerHTML = mailButton(lead);
+  button.replaceWith(template.content.firstElementChild);
+}
 
 $('#lead-list').addEventListener('click', (event) => {
   const found = rowLead(event.target);
@@ -826,6 +848,13 @@ function reminderRow(count) {
     + '</div></li>';
 }
 
+// The Today list draws only the rows on screen; its first row may be the reminder.
+const REMINDER = Symbol('reminder');
+const dueDrawing = { fresh: 0, today: '' };
+const dueRows = new VisibleRows($('#due-list'), (key) => (key === REMINDER
+  ? reminderRow(dueDrawing.fresh)
+  : (leadOf(key) ? dueRow(key, leadOf(key), dueDrawing.today) : VANISHED_ROW)));
+
 const scoreOrZero = (lead) => {
   const n = Number(lead.score);
   return Number.isFinite(n) ? n : 0;
@@ -858,8 +887,11 @@ function renderToday() {
   const fresh = leads().filter((l) => l.status === 'neu').length;
 
   $('#due-title').textContent = due.length ? `Fällig (${due.length})` : 'Fällig';
-  $('#due-list').innerHTML = (fresh ? reminderRow(fresh) : '')
-    + due.map(([id, lead]) => dueRow(id, lead, today)).join('');
+  dueDrawing.fresh = fresh;
+  dueDrawing.today = today;
+  const keys = [...(fresh ? [REMINDER] : []), ...due.map(([id]) => id)];
+  if (keys.length > 0) dueRows.show(keys);
+  else dueRows.showStatic('');
   $('#due-empty').hidden = due.length > 0 || fresh > 0;
 
   $('#pipeline').innerHTML = Object.entries(STATUS)
@@ -950,7 +982,9 @@ async function runSearch() {
   button.disabled = false;
   const found = answer && Array.isArray(answer.businesses) ? answer.businesses : [];
   lastSearch = { place, radius, cats };
-  results = found.filter((b) => b && typeof b === 'object').map((b) => ({ ...b, place: answer.place }));
+  // The answer's records are the page's own: each takes the place without a copy.
+  results = found.filter((b) => b && typeof b === 'object');
+  for (const r of results) r.place = answer.place;
   flash('#search-status', results.length ? '' : 'Keine Betriebe gefunden. Größeren Umkreis oder mehr Branchen wählen.');
   renderResults();
   runAudit();
@@ -1018,42 +1052,23 @@ function scheduleResults() {
   if (redrawTimer === null) redrawTimer = setTimeout(updateResults, REDRAW_MS);
 }
 
-const rowElement = (r) => {
-  const template = document.createElement('template');
-  template.innerHTML = resultRow(r);
-  return template.content.firstElementChild;
-};
-
-// After audit events: the summary, and of the rows only those that changed, moved, came into
-// or left the drawn ones; the others stay as they are drawn.
+// After audit events: the summary, and of the rows only those that changed, moved or came
+// into view; the others stay as they are drawn.
 function updateResults() {
   redrawTimer = null;
   const changed = new Set(changedRows);
   changedRows.clear();
-  const list = $('#result-list');
-  const drawn = new Map($$(':scope > [data-rid]', list).map((li) => [li.dataset.rid, li]));
   const visible = visibleResults();
-  const shown = visible.slice(0, ROWS_MAX);
-  const ids = shown.map((r) => String(r.id));
-  if (results.length === 0 || $('#result-bar').hidden || drawn.size === 0 || shown.length === 0
-    || new Set(ids).size !== ids.length) {
+  if (results.length === 0 || $('#result-bar').hidden || visible.length === 0 || resultRows.keys.length === 0) {
     renderResults();
     return;
   }
   renderSummary();
-  const wanted = shown.map((r, i) => {
-    const li = drawn.get(ids[i]);
-    return li && !changed.has(r) ? li : rowElement(r);
-  });
-  const keep = new Set(wanted);
-  for (const li of $$(':scope > li', list)) if (!keep.has(li)) li.remove();
-  wanted.forEach((li, i) => {
-    const at = list.children[i];
-    if (at !== li) list.insertBefore(li, at ?? null);
-  });
-  if (visible.length > ROWS_MAX) {
-    list.insertAdjacentHTML('beforeend', `<li class="item note">… und ${visible.length - ROWS_MAX} weitere. Oben „Große Chancen“ wählen oder den Umkreis verkleinern.</li>`);
-  }
+  const more = visible.length - ROWS_MAX;
+  // The note's count may have changed: it is drawn anew each time.
+  changed.add(MORE_ROWS);
+  moreRows = more;
+  resultRows.refresh([...visible.slice(0, ROWS_MAX), ...(more > 0 ? [MORE_ROWS] : [])], changed);
 }
 
 function rememberSearch() {
@@ -1115,25 +1130,32 @@ function renderResults() {
   clearTimeout(redrawTimer);
   redrawTimer = null;
   changedRows.clear();
-  const list = $('#result-list');
   if (results.length === 0) {
     $('#result-bar').hidden = true;
     $('#results-empty').hidden = false;
-    list.innerHTML = '';
+    resultRows.showStatic('');
     return;
   }
   $('#result-bar').hidden = false;
   $('#results-empty').hidden = true;
   renderSummary();
-  const visible = visibleResults();
-  let html = visible.slice(0, ROWS_MAX).map(resultRow).join('');
-  if (visible.length > ROWS_MAX) {
-    html += `<li class="item note">… und ${visible.length - ROWS_MAX} weitere. Oben „Große Chancen“ wählen oder den Umkreis verkleinern.</li>`;
-  }
+  drawResultRows(visibleResults());
+}
+
+// The first ROWS_MAX rows make the list; of them only those on screen are drawn.
+const MORE_ROWS = Symbol('more');
+let moreRows = 0;
+const resultRows = new VisibleRows($('#result-list'), (key) => (key === MORE_ROWS
+  ? `<li class="item note">… und ${moreRows} weitere. Oben „Große Chancen“ wählen oder den Umkreis verkleinern.</li>`
+  : resultRow(key)));
+
+function drawResultRows(visible) {
   if (visible.length === 0) {
-    html = '<li class="item note">Keine Treffer mit dieser Chance. Wähle oben „Alle Betriebe“ oder vergrößere den Umkreis.</li>';
+    resultRows.showStatic('<li class="item note">Keine Treffer mit dieser Chance. Wähle oben „Alle Betriebe“ oder vergrößere den Umkreis.</li>');
+    return;
   }
-  list.innerHTML = html;
+  moreRows = visible.length - ROWS_MAX;
+  resultRows.show([...visible.slice(0, ROWS_MAX), ...(moreRows > 0 ? [MORE_ROWS] : [])]);
 }
 
 function toLead(r) {

@@ -31,6 +31,12 @@ describe('live audit progress', () => {
     await page.evaluate(() => document.querySelector('#min-score').dispatchEvent(new Event('change')));
     return rowIds(page);
   };
+  // Both drawings show the rows in one order; where the drawn range ends depends on measured heights.
+  const assertSameOrder = (patched, full) => {
+    const n = Math.min(patched.length, full.length);
+    assert.ok(n > 8, `${n} rows in common`);
+    assert.deepEqual(patched.slice(0, n), full.slice(0, n));
+  };
 
   it('shows the progress at least every 150 ms under a steady stream of events', async () => {
     const rows = unaudited(40);
@@ -46,11 +52,12 @@ describe('live audit progress', () => {
   });
 
   it('redraws only the rows an event changed, moved or brought into the drawn ones', async () => {
-    // 302 rows: 300 drawn, the two farthest only counted in the note row.
+    // 302 rows: of the first 300 only those on screen are drawn, the two farthest are only counted.
     const rows = unaudited(302);
     const page = await searchOf(rows);
     await page.selectOption('#min-score', '0');
-    assert.equal(await page.locator('#result-list > [data-rid]').count(), 300);
+    const drawn = await page.locator('#result-list > [data-rid]').count();
+    assert.ok(drawn > 8 && drawn < 300, `${drawn} rows drawn`);
     await tagRows(page);
 
     // A score within the drawn rows moves one row; a high score brings the farthest row to the top.
@@ -61,11 +68,9 @@ describe('live audit progress', () => {
     assert.deepEqual((await untagged(page)).sort(), [rows[5].id, rows[301].id].sort());
     assert.equal(await text(page, `[data-rid="${rows[301].id}"] .score`), '95');
     assert.equal(await text(page, `[data-rid="${rows[5].id}"] .score`), '70');
-    assert.equal(await text(page, '#result-list > li.note'), '… und 2 weitere. Oben „Große Chancen“ wählen oder den Umkreis verkleinern.');
     const patched = await rowIds(page);
     assert.deepEqual(patched.slice(0, 2), [rows[301].id, rows[5].id]);
-    assert.equal(await page.locator('#result-list > li').last().evaluate((li) => li.classList.contains('note')), true);
-    assert.deepEqual(patched, await fullyRedrawnIds(page));
+    assertSameOrder(patched, await fullyRedrawnIds(page));
 
     // A row that falls out of the drawn ones leaves, the next one comes in; a row that stays
     // beyond them redraws nothing.
@@ -73,8 +78,9 @@ describe('live audit progress', () => {
     await emit(page, { url: rows[7].website, score: 5, reasons: [] });
     await page.clock.runFor(150);
     assert.equal(await page.locator(`[data-rid="${rows[7].id}"]`).count(), 0);
-    assert.deepEqual(await untagged(page), [rows[299].id]);
-    assert.deepEqual(await rowIds(page), await fullyRedrawnIds(page));
+    const after = await rowIds(page);
+    assert.deepEqual(await untagged(page), [after[after.length - 1]]);
+    assertSameOrder(await rowIds(page), await fullyRedrawnIds(page));
     await tagRows(page);
     await emit(page, { url: rows[300].website, score: 5, reasons: [] });
     await page.clock.runFor(150);
