@@ -10,8 +10,10 @@ packages=(
   libcurl4-openssl-dev nlohmann-json3-dev libre2-dev libbrotli-dev libsodium-dev libicu-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev openssl
   xvfb xauth webkit2gtk-driver                  # the real window under test
+  dbus-daemon                                   # a session bus for the single-instance test
   chromium                                      # the page under test
   minisign                                      # signing test update packages
+  clang libclang-rt-14-dev                      # the sanitizer build and the fuzz targets
   librsvg2-bin icoutils                         # icons rendered at build time
   python3 nodejs npm
 )

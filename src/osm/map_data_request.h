@@ -3,6 +3,7 @@
 // gives a whole answer.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lib/http_client.h"

@@ -15,6 +15,8 @@ using nlohmann::json;
 // answer (and would take far more memory once parsed).
 constexpr size_t max_answer_bytes = 1024 * 1024;
 
+constexpr char invalid_text[] = "Ortssuche hat ungültig geantwortet.";
+
 const json* at_pointer(const json& value, const char* pointer) {
   const json::json_pointer path(pointer);
   if (!value.contains(path)) return nullptr;
@@ -31,10 +33,13 @@ Result<ResolvedPlace, std::string> lookup_place(const HttpClient& client, const 
   if (!response) return fail(std::string("Ortssuche nicht erreichbar. Internet prüfen."));
 
   // The status is not looked at: a geocoder error page without features reads as "not found".
-  const std::string invalid = "Ortssuche hat ungültig geantwortet.";
-  if (response->body_error || response->truncated) return fail(invalid);
-  const auto parsed = parse_json_document(response->body);
-  if (!parsed) return fail(invalid);
+  if (response->body_error || response->truncated) return fail(std::string(invalid_text));
+  return read_place_answer(response->body, place);
+}
+
+Result<ResolvedPlace, std::string> read_place_answer(std::string_view body, std::string_view place) {
+  const auto parsed = parse_json_document(body);
+  if (!parsed) return fail(std::string(invalid_text));
   const json& answer = *parsed;
 
   const json* feature = at_pointer(answer, "/features/0");

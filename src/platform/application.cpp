@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lib/data_file_writer.h"
 #include "lib/setup.h"
 #include "platform/app_context.h"
 #include "platform/restart.h"
+#include "platform/single_instance.h"
 #include "platform/web_window.h"
 
 namespace welm {
@@ -34,8 +36,16 @@ int start_application(int argc, char** argv) {
   g_set_application_name(context.product_name.c_str());
   if (!gtk_init_check(&argc, &argv)) stop("Welm konnte nicht starten: cannot open display");
 
+  // One copy per data folder: a second one would race the first on the data
+  // file. A folder that cannot be resolved fails in the start-up hook below.
+  if (const auto data_dir = resolve_data_dir(); data_dir && !claim_data_folder(*data_dir)) {
+    std::fflush(stdout);
+    std::_Exit(0);
+  }
+
   // The window exists before the start-up hook runs; no command is served before it.
   static WebWindow window(context, automation);
+  present_on_activation(GTK_WINDOW(window.window()));
   auto state = setup_app_state();
   if (!state) {
     if (state.error().rfind("HTTP-Client", 0) == 0) stop(state.error());
@@ -44,7 +54,9 @@ int start_application(int argc, char** argv) {
   window.serve_state(*state);
   window.load_start_page();
   gtk_main();
-  // Closing the window ends the program; running tasks are abandoned with it.
+  // Closing the window ends the program; running tasks are abandoned with it,
+  // but saves the page sent before are written first.
+  data_file_writer().finish();
   std::fflush(stdout);
   std::_Exit(0);
 }
