@@ -1,8 +1,12 @@
 # The two commands of the README: `make run` and `make test`.
 BUILD ?= build
+# The unit tests and fuzz targets once more, built by clang with the sanitizers.
+SANITIZED ?= build-asan
 JOBS ?= $(shell nproc)
+# How long `make fuzz` runs each fuzz target.
+FUZZ_SECONDS ?= 600
 
-.PHONY: deps build run test clean
+.PHONY: deps build sanitized run test fuzz clean
 
 deps:
 	./scripts/install-deps.sh
@@ -11,11 +15,20 @@ build: deps
 	cmake -S . -B $(BUILD)
 	cmake --build $(BUILD) -j $(JOBS)
 
+sanitized: deps
+	CXX=clang++ cmake -S . -B $(SANITIZED) -DWELM_SANITIZE=ON
+	cmake --build $(SANITIZED) -j $(JOBS)
+
 run: build
 	./$(BUILD)/welm
 
-test: build
+test: build sanitized
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(SANITIZED) && UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+fuzz: sanitized
+	cd $(SANITIZED) && WELM_FUZZ_SECONDS=$(FUZZ_SECONDS) ctest -L fuzz --output-on-failure -j $(JOBS) \
+	  --timeout $$(( $(FUZZ_SECONDS) + 300 ))
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZED)

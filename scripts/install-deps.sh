@@ -11,8 +11,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev openssl
   xvfb xauth webkit2gtk-driver                  # the real window under test
   poppler-utils xclip                           # its printed PDF and its clipboard, read back by the tests
+  dbus-daemon                                   # a session bus for the single-instance test
   chromium                                      # the page under test
   minisign                                      # signing test update packages
+  clang libclang-rt-14-dev                      # the sanitizer build and the fuzz targets
   librsvg2-bin icoutils                         # icons rendered at build time
   python3 nodejs npm
 )

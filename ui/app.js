@@ -5,10 +5,13 @@ import {
   STATUS, MOVES, isoDay, addDays, daysBetween, moveTo, isDue, monthStats, euro, newer,
   toCsv, letterText, MAIL_KINDS, mailKindFor, mailDraft, mailAllowed, mailOpening, mailOpenFailed,
   sentKind, sentStep, FILTERS, matchesFilter, matchesQuery, leadListOrder,
+  followDay, statusLabel, telUrl, printedText, markedText, isEmailAddress, settingsInEffect, recentLabel,
+  setAsideNotice, NOT_LOADED_ALERT, saveFailedAlert,
 } from './flow.js';
 import {
   buildPrompt, cachedAnalysis, needsAnalysis, analysingText, stillShowingPrompt, wordCount, promptStatus,
 } from './prompt.js';
+import { VisibleRows } from './visible_rows.js';
 
 // ---- bridge to the shell ----
 
@@ -45,10 +48,18 @@ const GOAL_CELLS_MAX = 100;
 
 // ---- page state ----
 
-let db = { leads: {}, settings: { ...DEFAULTS }, searches: [] };
+// Leads live in an object without prototype, so that any id, "__proto__" too, is a key of its own.
+const leadTable = (entries = []) => Object.assign(Object.create(null), Object.fromEntries(entries));
+
+let db = { leads: leadTable(), settings: { ...DEFAULTS }, searches: [] };
 let savePending = false;
 // Saving waits for a successful load, so a failed load can never overwrite the user's file.
 let stateLoaded = false;
+// Numbers the saves sent; the answer of the newest one answered decides the warning.
+let savesSent = 0;
+let newestSaveAnswered = 0;
+// Whether the data folder is known to exist: something was loaded from it or a save went through.
+let folderExists = false;
 let results = [];
 let lastSearch = null;
 let auditing = { done: 0, total: 0 };
@@ -94,7 +105,7 @@ function leadOf(id) {
 }
 
 function me() {
-  return { ...DEFAULTS, ...db.settings };
+  return settingsInEffect(DEFAULTS, db.settings);
 }
 
 function save() {
@@ -104,10 +115,31 @@ function save() {
   // db is read when the microtask runs: one save_state per turn, with every change of that turn.
   queueMicrotask(() => {
     savePending = false;
+    savesSent += 1;
+    const number = savesSent;
     Promise.resolve()
       .then(() => invoke('save_state', { data: db }))
-      .catch((err) => flash('#leads-status', `Speichern fehlgeschlagen: ${errorText(err)}`, true));
+      .then(() => {
+        folderExists = true;
+        if (number > newestSaveAnswered) {
+          newestSaveAnswered = number;
+          showSaveAlert('');
+        }
+      }, (err) => {
+        flash('#leads-status', `Speichern fehlgeschlagen: ${errorText(err)}`, true);
+        if (number > newestSaveAnswered) {
+          newestSaveAnswered = number;
+          showSaveAlert(saveFailedAlert(errorText(err)));
+        }
+      });
   });
+}
+
+// The warning beside the navigation, seen from every view until changes are saved again.
+function showSaveAlert(message) {
+  const alert = $('#save-alert');
+  alert.textContent = message;
+  alert.hidden = message === '';
 }
 
 function renderNav() {
@@ -125,11 +157,12 @@ function show(view) {
     if (button.dataset.view === view) button.setAttribute('aria-current', 'page');
     else button.removeAttribute('aria-current');
   }
-  if (view === 'today') renderToday();
-  if (view === 'leads') renderLeads();
+  // Scrolled first, so that the lists draw the rows at their top.
   $('main').scrollTop = 0;
   $('.shell').scrollTop = 0;
   window.scrollTo(0, 0);
+  if (view === 'today') renderToday();
+  if (view === 'leads') renderLeads();
 }
 
 const query = (text) => encodeURIComponent(text);
@@ -151,6 +184,17 @@ function scoreBadge(score) {
   return `<span class="score${level}" title="Chance: ${esc(score)} von 100">${esc(score)}</span>`;
 }
 
+// Websites whose audit runs now, each with the number of runs that check it.
+const checking = new Map();
+
+// A lead's badge says "prüft" only while its website is being checked; a lead kept during
+// a check that ended without a score (in this run or before a restart) says it was not checked.
+function leadBadge(lead) {
+  const unscoredLead = lead.score === null || lead.score === undefined;
+  if (!unscoredLead || checking.has(lead.website)) return scoreBadge(lead.score);
+  return '<span class="score none" title="Website nicht geprüft">–</span>';
+}
+
 function reasonsList(reasons) {
   if (!Array.isArray(reasons) || reasons.length === 0) return '';
   return `<ul class="reasons">${reasons.map((r) => `<li>${esc(r)}</li>`).join('')}</ul>`;
@@ -169,7 +213,10 @@ function metaLine(r, extra = '') {
 function links(r) {
   let html = `<a class="btn-ghost" data-ext href="${esc(googleUrl(r))}">Google prüfen</a>`
     + `<a class="btn-ghost" data-ext href="${esc(mapsUrl(r))}">Maps</a>`;
-  if (r.website) html += `<a class="btn-ghost" data-ext href="${esc(r.website)}">Seite öffnen</a>`;
+  // Only a web address opens; anything else stored (a hand-edited file) would do nothing.
+  if (typeof r.website === 'string' && /^https?:\/\//i.test(r.website)) {
+    html += `<a class="btn-ghost" data-ext href="${esc(r.website)}">Seite öffnen</a>`;
+  }
   return html;
 }
 
@@ -201,7 +248,19 @@ function fillSettings() {
     const control = form.elements.namedItem(key);
     if (control && 'value' in control) control.value = value === null || value === undefined ? '' : String(value);
   }
+  checkEmailField();
 }
+
+// The address is checked here, not by the engine: its own check refuses international domains.
+function checkEmailField() {
+  const field = $('#s-email');
+  const value = field.value.trim();
+  field.setCustomValidity(value === '' || isEmailAddress(value)
+    ? ''
+    : 'Bitte eine gültige E-Mail-Adresse eingeben, z. B. name@beispiel.de.');
+}
+
+$('#s-email').addEventListener('input', checkEmailField);
 
 const SETTINGS_KEYS = ['name', 'phone', 'street', 'email', 'city', 'web', 'home', 'goal', 'price', 'care'];
 const SAVED_SHOWN_MS = 2500;
@@ -215,16 +274,24 @@ $('#settings-form').addEventListener('submit', (event) => {
     const control = form.elements.namedItem(key);
     if (control && 'value' in control) settings[key] = control.value;
   }
+  // As the engine's e-mail field did: blanks around the address are not part of it.
+  if (typeof settings.email === 'string') settings.email = settings.email.trim();
   db.settings = settings;
   save();
   const place = $('#place');
   if (place.value === '') place.value = settings.home ?? '';
-  flash('#settings-status', 'Gespeichert.');
+  if (stateLoaded) flash('#settings-status', 'Gespeichert.');
+  else flash('#settings-status', 'Nicht gespeichert – die Daten konnten beim Start nicht geladen werden.', true);
   // Each save clears the line on its own schedule, whatever it shows by then.
   setTimeout(() => flash('#settings-status', ''), SAVED_SHOWN_MS);
 });
 
 $('#open-data').addEventListener('click', () => {
+  // Before the first save there is no data file, and no folder to show it in.
+  if (stateLoaded && !folderExists) {
+    flash('#settings-status', 'Den Ordner gibt es erst nach dem ersten Speichern – zum Beispiel hier mit „Speichern“.');
+    return;
+  }
   Promise.resolve()
     .then(() => revealItemInDir($('#data-path').textContent))
     .catch(() => {});
@@ -371,15 +438,20 @@ function editControls(lead) {
     + '</div>';
 }
 
-function leadRow(id, lead) {
-  const phone = textOf(lead.phone);
-  const call = phone ? ` · <a data-ext href="${esc(`tel:${phone.replace(/\s+/g, '')}`)}">${esc(phone)}</a>` : '';
-  const mail = mailAllowed(lead)
+function mailButton(lead) {
+  return mailAllowed(lead)
     ? '<button type="button" class="btn-ghost" data-mail>E-Mail schreiben</button>'
     : `<button type="button" class="btn-ghost" data-mail disabled title="${esc(MAIL_HINT)}">E-Mail schreiben</button>`;
+}
+
+function leadRow(id, lead) {
+  const phone = textOf(lead.phone);
+  const dial = telUrl(phone);
+  const call = phone ? ` · ${dial ? `<a data-ext href="${esc(dial)}">${esc(phone)}</a>` : esc(phone)}` : '';
+  const mail = mailButton(lead);
   return `<li class="item has-check" data-id="${esc(id)}">`
     + `<input type="checkbox" class="check" data-sel aria-label="${esc(`${textOf(lead.name)} auswählen`)}"${selected.has(id) ? ' checked' : ''}>`
-    + `${scoreBadge(lead.score)}<div>`
+    + `${leadBadge(lead)}<div>`
     + `<h3>${esc(lead.name)}</h3>${metaLine(lead, call)}${reasonsList(lead.reasons)}${nextStep(lead)}`
     + editControls(lead)
     + '<div class="actions">'
@@ -391,7 +463,13 @@ function leadRow(id, lead) {
     + '</div></div></li>';
 }
 
-function renderLeads() {
+// Only the rows on screen are drawn; the selection and every action work on the ids.
+// A lead removed since the list was drawn leaves an empty row until the next drawing.
+const VANISHED_ROW = '<li hidden></li>';
+const leadRows = new VisibleRows($('#lead-list'), (id) => (leadOf(id) ? leadRow(id, leadOf(id)) : VANISHED_ROW));
+
+// `fromTop`: a new filter or query starts the list at its first row.
+function renderLeads({ fromTop = false } = {}) {
   const entries = Object.entries(db.leads);
   const q = $('#lead-q').value.trim().toLowerCase();
   $('#status-filters').innerHTML = FILTERS.map((f) => {
@@ -406,9 +484,8 @@ function renderLeads() {
     .filter((lead) => matchesFilter(lead, leadFilter) && matchesQuery(lead, q)));
   $('#leads-empty').hidden = entries.length > 0;
   $('#csv-btn').disabled = entries.length === 0;
-  let html = listed.map((lead) => leadRow(idOf.get(lead), lead)).join('');
-  if (listed.length === 0 && entries.length > 0) html = '<li class="item note">Keine Leads in dieser Ansicht.</li>';
-  $('#lead-list').innerHTML = html;
+  if (listed.length > 0) leadRows.show(listed.map((lead) => idOf.get(lead)), { fromTop });
+  else leadRows.showStatic(entries.length > 0 ? '<li class="item note">Keine Leads in dieser Ansicht.</li>' : '');
   renderSelbar();
 }
 
@@ -430,10 +507,10 @@ $('#status-filters').addEventListener('click', (event) => {
   const button = event.target instanceof Element ? event.target.closest('[data-filter]') : null;
   if (!button) return;
   leadFilter = button.dataset.filter;
-  renderLeads();
+  renderLeads({ fromTop: true });
 });
 
-$('#lead-q').addEventListener('input', renderLeads);
+$('#lead-q').addEventListener('input', () => renderLeads({ fromTop: true }));
 
 $('#lead-list').addEventListener('change', (event) => {
   const found = rowLead(event.target);
@@ -457,8 +534,19 @@ $('#lead-list').addEventListener('change', (event) => {
   lead[field] = control.type === 'checkbox' ? control.checked : control.value.trim();
   lead.updated = Date.now();
   save();
-  if (field === 'mailOk' || field === 'email') renderLeads();
+  if (field === 'mailOk' || field === 'email') renderMailButton(id);
 });
+
+// Consent and address decide only the row's mail button: it is drawn anew alone, so the
+// control that the focus is moving to (Tab from the address) stays in the page.
+function renderMailButton(id) {
+  const button = leadRows.rowOf(id)?.querySelector('[data-mail]');
+  const lead = leadOf(id);
+  if (!button || !lead) return;
+  const template = document.createElement('template');
+  template.innerHTML = mailButton(lead);
+  button.replaceWith(template.content.firstElementChild);
+}
 
 $('#lead-list').addEventListener('click', (event) => {
   const found = rowLead(event.target);
@@ -541,7 +629,7 @@ $('#print-many').addEventListener('click', () => {
   const chosen = [...selected].filter((id) => leadOf(id));
   printLetters(chosen.map((id) => letterText(leadOf(id), me())));
   const n = chosen.length;
-  flash('#leads-status', `${n} Briefe an den Drucker geschickt. `);
+  flash('#leads-status', `${printedText(n)} `);
   const mark = document.createElement('button');
   mark.type = 'button';
   mark.id = 'mark-sent';
@@ -555,7 +643,7 @@ $('#print-many').addEventListener('click', () => {
     selected.clear();
     save();
     renderLeads();
-    flash('#leads-status', `${n} Leads auf „Brief verschickt“ gesetzt, Wiedervorlage in 7 Tagen.`);
+    flash('#leads-status', markedText(n));
   });
   $('#leads-status').append(mark);
 });
@@ -755,7 +843,7 @@ function setStatus(id, status) {
 }
 
 function dueText(lead, today) {
-  const late = daysBetween(lead.follow, today);
+  const late = daysBetween(followDay(lead), today);
   if (late <= 0) return 'heute';
   return `<span class="overdue">seit ${late} ${late === 1 ? 'Tag' : 'Tagen'} fällig</span>`;
 }
@@ -772,10 +860,10 @@ function dueRow(id, lead, today) {
   actions.push('<button type="button" class="btn-ghost" data-later>In 2 Tagen</button>');
   if (secondary) actions.push(`<button type="button" class="btn-ghost" data-move="${secondary.to}">${esc(secondary.label)}</button>`);
   actions.push(`<a class="btn-ghost" data-ext href="${esc(mapsUrl(lead))}">Maps</a>`);
-  const label = info ? info.label : status;
-  return `<li class="item" data-id="${esc(id)}">${scoreBadge(lead.score)}<div>`
+  const label = statusLabel(status);
+  return `<li class="item" data-id="${esc(id)}">${leadBadge(lead)}<div>`
     + `<h3>${esc(lead.name)}</h3>`
-    + metaLine(lead, ` · ${esc(label)}, ${dueText(lead, today)}`)
+    + metaLine(lead, ` · ${label ? `${esc(label)}, ` : ''}${dueText(lead, today)}`)
     + (info && info.next ? `<p class="next">${esc(info.next)}</p>` : '')
     + (lead.note ? `<p class="meta">Notiz: ${esc(lead.note)}</p>` : '')
     + `<div class="actions">${actions.join('')}</div></div></li>`;
@@ -789,6 +877,13 @@ function reminderRow(count) {
     + '<div class="actions"><button type="button" class="btn" data-goto="neu">Jetzt prüfen</button></div>'
     + '</div></li>';
 }
+
+// The Today list draws only the rows on screen; its first row may be the reminder.
+const REMINDER = Symbol('reminder');
+const dueDrawing = { fresh: 0, today: '' };
+const dueRows = new VisibleRows($('#due-list'), (key) => (key === REMINDER
+  ? reminderRow(dueDrawing.fresh)
+  : (leadOf(key) ? dueRow(key, leadOf(key), dueDrawing.today) : VANISHED_ROW)));
 
 const scoreOrZero = (lead) => {
   const n = Number(lead.score);
@@ -814,16 +909,19 @@ function renderToday() {
   const due = Object.entries(db.leads)
     .filter(([, lead]) => isDue(lead, today))
     .sort(([, a], [, b]) => {
-      const fa = String(a.follow);
-      const fb = String(b.follow);
+      const fa = followDay(a);
+      const fb = followDay(b);
       if (fa !== fb) return fa < fb ? -1 : 1;
       return scoreOrZero(b) - scoreOrZero(a);
     });
   const fresh = leads().filter((l) => l.status === 'neu').length;
 
   $('#due-title').textContent = due.length ? `Fällig (${due.length})` : 'Fällig';
-  $('#due-list').innerHTML = (fresh ? reminderRow(fresh) : '')
-    + due.map(([id, lead]) => dueRow(id, lead, today)).join('');
+  dueDrawing.fresh = fresh;
+  dueDrawing.today = today;
+  const keys = [...(fresh ? [REMINDER] : []), ...due.map(([id]) => id)];
+  if (keys.length > 0) dueRows.show(keys);
+  else dueRows.showStatic('');
   $('#due-empty').hidden = due.length > 0 || fresh > 0;
 
   $('#pipeline').innerHTML = Object.entries(STATUS)
@@ -914,7 +1012,9 @@ async function runSearch() {
   button.disabled = false;
   const found = answer && Array.isArray(answer.businesses) ? answer.businesses : [];
   lastSearch = { place, radius, cats };
-  results = found.filter((b) => b && typeof b === 'object').map((b) => ({ ...b, place: answer.place }));
+  // The answer's records are the page's own: each takes the place without a copy.
+  results = found.filter((b) => b && typeof b === 'object');
+  for (const r of results) r.place = answer.place;
   flash('#search-status', results.length ? '' : 'Keine Betriebe gefunden. Größeren Umkreis oder mehr Branchen wählen.');
   renderResults();
   bringResultsIntoView();
@@ -934,10 +1034,16 @@ async function runAudit() {
   auditing = { done: 0, total: urls.length };
   renderSummary();
   if (urls.length) {
+    for (const url of urls) checking.set(url, (checking.get(url) ?? 0) + 1);
     try {
       await invoke('audit_sites', { urls });
     } catch {
       // Per-site failures arrive as reasons; a failed run leaves the fallback below.
+    }
+    for (const url of urls) {
+      const runs = checking.get(url) - 1;
+      if (runs > 0) checking.set(url, runs);
+      else checking.delete(url);
     }
   }
   for (const r of results) {
@@ -961,6 +1067,7 @@ listen('audit', (event) => {
       if (r.website === url) {
         r.score = outcome.score;
         r.reasons = outcome.reasons;
+        changedRows.add(r);
       }
     }
     for (const lead of leads()) {
@@ -973,9 +1080,32 @@ listen('audit', (event) => {
   scheduleResults();
 });
 
+// Rows that audit events changed since the list was last drawn.
+const changedRows = new Set();
+
+// Events are drawn together, at most 150 ms after the first one that is not yet shown, so the
+// progress also moves under a steady stream of events.
 function scheduleResults() {
-  clearTimeout(redrawTimer);
-  redrawTimer = setTimeout(renderResults, REDRAW_MS);
+  if (redrawTimer === null) redrawTimer = setTimeout(updateResults, REDRAW_MS);
+}
+
+// After audit events: the summary, and of the rows only those that changed, moved or came
+// into view; the others stay as they are drawn.
+function updateResults() {
+  redrawTimer = null;
+  const changed = new Set(changedRows);
+  changedRows.clear();
+  const visible = visibleResults();
+  if (results.length === 0 || $('#result-bar').hidden || visible.length === 0 || resultRows.keys.length === 0) {
+    renderResults();
+    return;
+  }
+  renderSummary();
+  const more = visible.length - ROWS_MAX;
+  // The note's count may have changed: it is drawn anew each time.
+  changed.add(MORE_ROWS);
+  moreRows = more;
+  resultRows.refresh([...visible.slice(0, ROWS_MAX), ...(more > 0 ? [MORE_ROWS] : [])], changed);
 }
 
 function rememberSearch() {
@@ -1035,25 +1165,34 @@ function resultRow(r) {
 
 function renderResults() {
   clearTimeout(redrawTimer);
-  const list = $('#result-list');
+  redrawTimer = null;
+  changedRows.clear();
   if (results.length === 0) {
     $('#result-bar').hidden = true;
     $('#results-empty').hidden = false;
-    list.innerHTML = '';
+    resultRows.showStatic('');
     return;
   }
   $('#result-bar').hidden = false;
   $('#results-empty').hidden = true;
   renderSummary();
-  const visible = visibleResults();
-  let html = visible.slice(0, ROWS_MAX).map(resultRow).join('');
-  if (visible.length > ROWS_MAX) {
-    html += `<li class="item note">… und ${visible.length - ROWS_MAX} weitere. Oben „Große Chancen“ wählen oder den Umkreis verkleinern.</li>`;
-  }
+  drawResultRows(visibleResults());
+}
+
+// The first ROWS_MAX rows make the list; of them only those on screen are drawn.
+const MORE_ROWS = Symbol('more');
+let moreRows = 0;
+const resultRows = new VisibleRows($('#result-list'), (key) => (key === MORE_ROWS
+  ? `<li class="item note">… und ${moreRows} weitere. Oben „Große Chancen“ wählen oder den Umkreis verkleinern.</li>`
+  : resultRow(key)));
+
+function drawResultRows(visible) {
   if (visible.length === 0) {
-    html = '<li class="item note">Keine Treffer mit dieser Chance. Wähle oben „Alle Betriebe“ oder vergrößere den Umkreis.</li>';
+    resultRows.showStatic('<li class="item note">Keine Treffer mit dieser Chance. Wähle oben „Alle Betriebe“ oder vergrößere den Umkreis.</li>');
+    return;
   }
-  list.innerHTML = html;
+  moreRows = visible.length - ROWS_MAX;
+  resultRows.show([...visible.slice(0, ROWS_MAX), ...(moreRows > 0 ? [MORE_ROWS] : [])]);
 }
 
 function toLead(r) {
@@ -1097,18 +1236,12 @@ $('#save-top').addEventListener('click', () => {
 
 $('#min-score').addEventListener('change', renderResults);
 
-function historyDay(at) {
-  const [y, m, d] = String(at).split('-').map(Number);
-  const noon = new Date(y, m - 1, d, 12);
-  return Number.isNaN(noon.getTime()) ? String(at ?? '') : noon.toLocaleDateString('de-DE');
-}
-
 function renderRecent() {
   $('#recent').hidden = db.searches.length === 0;
-  $('#recent-list').innerHTML = db.searches.map((s, i) => `<li><button type="button" data-recent="${i}">`
-    + `<bdi>${esc(s.place)}</bdi>, ${esc(Number(s.radius) / 1000)} km`
-    + `<small>${esc(historyDay(s.at))} · ${esc(s.total)} Betriebe, ${esc(s.chances)} Chancen</small>`
-    + '</button></li>').join('');
+  $('#recent-list').innerHTML = db.searches.map((s, i) => {
+    const label = recentLabel(s);
+    return `<li><button type="button" data-recent="${i}"><bdi>${esc(label.title)}</bdi><small>${esc(label.detail)}</small></button></li>`;
+  }).join('');
 }
 
 $('#recent-list').addEventListener('click', (event) => {
@@ -1138,7 +1271,7 @@ function documentFrom(stored) {
   const source = isRecord(stored) ? stored : {};
   const leadsIn = isRecord(source.leads) ? source.leads : {};
   return {
-    leads: Object.fromEntries(Object.entries(leadsIn).filter(([, lead]) => isRecord(lead))),
+    leads: leadTable(Object.entries(leadsIn).filter(([, lead]) => isRecord(lead))),
     settings: { ...DEFAULTS, ...(isRecord(source.settings) ? source.settings : {}) },
     searches: Array.isArray(source.searches) ? source.searches.filter(isRecord) : [],
   };
@@ -1155,6 +1288,16 @@ function firstFaces() {
   return Promise.race([loads, new Promise((resolve) => { setTimeout(resolve, FACES_WAIT_MS); })]);
 }
 
+
+// Where the user lands, whatever view: which unreadable data files the back end set aside.
+function showSetAside(paths) {
+  const message = setAsideNotice(paths);
+  $('#set-aside-text').textContent = message;
+  $('#set-aside').hidden = message === '';
+}
+
+$('#set-aside-close').addEventListener('click', () => showSetAside([]));
+
 async function start() {
   const faces = firstFaces();
   // Both asked for at once, in this order: the path does not wait for the document's answer.
@@ -1162,10 +1305,14 @@ async function start() {
   const locating = Promise.resolve().then(() => invoke('data_file'));
   try {
     try {
-      db = documentFrom(await loading);
+      const stored = await loading;
+      db = documentFrom(stored);
       stateLoaded = true;
+      folderExists = isRecord(stored) && Object.keys(stored).length > 0;
+      if (isRecord(stored)) showSetAside(stored.setAside);
     } catch (err) {
       flash('#leads-status', `Daten konnten nicht geladen werden: ${errorText(err)}`, true);
+      showSaveAlert(NOT_LOADED_ALERT);
     }
     let path = '';
     try {

@@ -60,9 +60,21 @@ export function moveTo(lead, status, today = isoDay()) {
   };
 }
 
+// A follow-up day as stored, or '' when it is none or no real calendar day (a hand-edited "1").
+export function followDay(lead) {
+  const follow = lead.follow === undefined || lead.follow === null ? '' : String(lead.follow);
+  if (!/^\d{4}-\d{2}-\d{2}$/.test(follow)) return '';
+  return addDays(follow, 0) === follow ? follow : '';
+}
+
 export function isDue(lead, today = isoDay()) {
-  const follow = lead.follow ? String(lead.follow) : '';
+  const follow = followDay(lead);
   return follow !== '' && follow <= today;
+}
+
+// The German label of a status key; '' for a missing or unknown one.
+export function statusLabel(status) {
+  return typeof status === 'string' && Object.hasOwn(STATUS, status) ? STATUS[status].label : '';
 }
 
 const amount = new Intl.NumberFormat('de-DE', { maximumFractionDigits: 3 });
@@ -134,7 +146,22 @@ function amountOf(...values) {
 const townOf = (settings) => str(settings.city).replace(/^\d{5}\s*/, '');
 const senderName = (settings) => str(settings.name) || '[Dein Name]';
 
-const lowerFirst = (text) => text.charAt(0).toLowerCase() + text.slice(1);
+// First words of the reasons the search and the audit give that are nouns: in the middle
+// of a sentence they keep their capital ("Server-Fehler (500)"); every other reason starts
+// lower-case ("nicht fürs Handy gebaut").
+const NOUN_STARTS = new Set([
+  'Website', 'Baukasten-Seite', 'Server-Fehler', 'Startseite', 'Sicherheitswarnung', 'Domain', 'Baustelle', 'Prüfung',
+]);
+
+function inSentence(reason) {
+  const first = reason.split(/\s/, 1)[0];
+  return NOUN_STARTS.has(first) ? reason : reason.charAt(0).toLowerCase() + reason.slice(1);
+}
+
+// Reasons fit for the customer: not the "fine" verdict, nor the notes that a check failed.
+const toldReasons = (lead) => reasonsOf(lead).filter(
+  (r) => r !== FINE && !r.includes('blockiert') && !r.includes('nicht geprüft'),
+);
 
 // "a", "a und b", "a, b und c".
 function germanList(items) {
@@ -147,7 +174,7 @@ const longDate = (date) =>
 
 // The end of the letter's introduction: what the user noticed about the business online.
 function observation(lead) {
-  const reasons = reasonsOf(lead).filter((r) => r !== FINE);
+  const reasons = toldReasons(lead);
   const website = str(lead.website);
   if (!website || (reasons[0] ?? '').includes('Keine Website')) {
     return 'eine eigene Website habe ich dabei nicht gefunden.';
@@ -156,7 +183,7 @@ function observation(lead) {
     return 'allerdings nur auf ein Social-Media-Profil, nicht auf eine eigene Website.';
   }
   if (reasons.length === 0) return `dabei habe ich auch Ihre Website (${website}) gesehen.`;
-  return `bei Ihrer Website (${website}) ist mir aufgefallen: ${germanList(reasons.slice(0, 3).map(lowerFirst))}.`;
+  return `bei Ihrer Website (${website}) ist mir aufgefallen: ${germanList(reasons.slice(0, 3).map(inSentence))}.`;
 }
 
 // The sales letter for printing, lines separated by single line feeds.
@@ -219,9 +246,7 @@ export function mailAllowed(lead) {
 
 // The first-contact e-mail's paragraph on the business's online presence; empty when nothing to say.
 function findings(lead) {
-  const reasons = reasonsOf(lead).filter(
-    (r) => r !== FINE && !r.includes('blockiert') && !r.includes('nicht geprüft'),
-  );
+  const reasons = toldReasons(lead);
   const website = str(lead.website);
   if (!website || (reasons[0] ?? '').includes('Keine Website')) {
     return 'Bei meiner Recherche habe ich keine eigene Website von Ihnen gefunden. Wer online nach Ihnen sucht, landet also bei Verzeichnissen – oder bei der Konkurrenz.';
@@ -230,7 +255,7 @@ function findings(lead) {
     return 'Online findet man Sie bisher nur über Social Media. Ohne eigene Website fehlen Google wichtige Infos wie Leistungen, Öffnungszeiten und Anfahrt.';
   }
   if (reasons.length === 0) return '';
-  return `Bei Ihrer aktuellen Website (${website}) ist mir aufgefallen: ${germanList(reasons.slice(0, 3).map(lowerFirst))}. Genau das kostet heute Anfragen, weil die meisten Kunden auf dem Handy suchen.`;
+  return `Bei Ihrer aktuellen Website (${website}) ist mir aufgefallen: ${germanList(reasons.slice(0, 3).map(inSentence))}. Genau das kostet heute Anfragen, weil die meisten Kunden auf dem Handy suchen.`;
 }
 
 function signature(settings) {
@@ -387,8 +412,8 @@ const scoreOf = (lead) => (Number.isFinite(lead.score) ? lead.score : 0);
 // keeps the stored order among equals. Returns a new list.
 export function leadListOrder(leads) {
   return [...leads].sort((a, b) => {
-    const fa = str(a.follow);
-    const fb = str(b.follow);
+    const fa = followDay(a);
+    const fb = followDay(b);
     if (fa !== fb) {
       if (!fa) return 1;
       if (!fb) return -1;
@@ -397,6 +422,20 @@ export function leadListOrder(leads) {
     return scoreOf(b) - scoreOf(a);
   });
 }
+
+// The link that dials a stored number: the first of several numbers, only what a dialler
+// takes (digits, a leading +), without the trunk "(0)" written after a country code;
+// '' when no digit is left. The number is shown as stored.
+export function telUrl(phone) {
+  let number = str(phone).split(/[;,]/, 1)[0].trim();
+  if (/^(\+|00)/.test(number)) number = number.replace(/\(\s*0\s*\)/, '');
+  const dial = number.replace(/[^\d+]/g, '').replace(/(?!^)\+/g, '');
+  return /\d/.test(dial) ? `tel:${dial}` : '';
+}
+
+// Status messages of "Briefe drucken" and of marking the printed letters as sent.
+export const printedText = (n) => `${n} ${n === 1 ? 'Brief' : 'Briefe'} an den Drucker geschickt.`;
+export const markedText = (n) => `${n} ${n === 1 ? 'Lead' : 'Leads'} auf „Brief verschickt“ gesetzt, Wiedervorlage in 7 Tagen.`;
 
 // ---- CSV ----
 
@@ -437,3 +476,61 @@ export function toCsv(leads) {
   const rows = leads.map((lead) => CSV_COLUMNS.map(([key]) => csvCell(csvValue(lead, key))).join(';'));
   return [header, ...rows].join('\r\n');
 }
+
+// ---- settings and search history ----
+
+// The form's own address check, with international domains (max@müller-web.de) accepted as
+// typed: a local part without blanks, quotes or brackets; dotted labels of letters, digits
+// and inner hyphens.
+const LOCAL_PART = /^[\p{L}\p{N}\p{M}.!#$%&'*+/=?^_`{|}~-]+$/u;
+const DOMAIN_LABEL = /^[\p{L}\p{N}\p{M}](?:[\p{L}\p{N}\p{M}-]{0,61}[\p{L}\p{N}\p{M}])?$/u;
+
+export function isEmailAddress(text) {
+  const value = str(text);
+  const at = value.lastIndexOf('@');
+  if (at <= 0 || at !== value.indexOf('@')) return false;
+  const local = value.slice(0, at);
+  const domain = value.slice(at + 1);
+  return local.length <= 64 && LOCAL_PART.test(local) && domain.split('.').every((label) => DOMAIN_LABEL.test(label));
+}
+
+// Stored settings in effect over the defaults: a value that is neither text nor a number
+// (an object or null in a hand-edited file) counts as missing.
+export function settingsInEffect(defaults, stored) {
+  const usable = Object.entries(stored ?? {})
+    .filter(([, v]) => typeof v === 'string' || (typeof v === 'number' && Number.isFinite(v)));
+  return { ...defaults, ...Object.fromEntries(usable) };
+}
+
+const countOf = (v) => (typeof v === 'number' && Number.isInteger(v) && v >= 0 ? v : null);
+
+// The two lines of a history button; values that are not what the page stores are left out.
+export function recentLabel(entry) {
+  const place = typeof entry.place === 'string' ? entry.place : '';
+  const radius = typeof entry.radius === 'number' && entry.radius > 0 && Number.isFinite(entry.radius) ? entry.radius : null;
+  const [y, m, d] = str(entry.at).split('-').map(Number);
+  const noon = new Date(y, m - 1, d, 12);
+  const day = /^\d{4}-\d{2}-\d{2}$/.test(str(entry.at)) && !Number.isNaN(noon.getTime()) ? noon.toLocaleDateString('de-DE') : '';
+  const total = countOf(entry.total);
+  const chances = countOf(entry.chances);
+  const counts = [total === null ? '' : `${total} Betriebe`, chances === null ? '' : `${chances} Chancen`].filter(Boolean).join(', ');
+  return {
+    title: radius === null ? place : `${place}, ${radius / 1000} km`,
+    detail: [day, counts].filter(Boolean).join(' · '),
+  };
+}
+
+// ---- data file notices ----
+
+// The notice after start-up when the back end set unreadable data files aside; '' for none.
+export function setAsideNotice(paths) {
+  const files = Array.isArray(paths) ? paths.filter((p) => typeof p === 'string' && p !== '') : [];
+  if (files.length === 0) return '';
+  return files.length === 1
+    ? `Die Datendatei war nicht lesbar. Welm hat sie zur Seite gelegt, damit nichts überschrieben wird: ${files[0]}. Was darin stand, liegt noch dort.`
+    : `Diese Datendateien waren nicht lesbar. Welm hat sie zur Seite gelegt, damit nichts überschrieben wird: ${files.join(', ')}. Was darin stand, liegt noch dort.`;
+}
+
+// The warning shown in every view while changes are not being written to the data file.
+export const NOT_LOADED_ALERT = 'Änderungen werden nicht gespeichert: Die Daten konnten beim Start nicht geladen werden. Damit die Datei nicht überschrieben wird, speichert Welm bis zum nächsten Start nichts.';
+export const saveFailedAlert = (error) => `Änderungen werden nicht gespeichert – Speichern fehlgeschlagen: ${str(error)}`;

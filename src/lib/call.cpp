@@ -35,6 +35,10 @@ std::string invalid_args_text(const std::string& key, const std::string& command
   return "invalid args `" + key + "` for command `" + command + "`: " + detail;
 }
 
+std::string missing_arg_text(const std::string& key, const std::string& command) {
+  return invalid_args_text(key, command, "command " + command + " missing required key " + key);
+}
+
 Call::Call(std::string name, json args, std::shared_ptr<Responder> responder, std::shared_ptr<const AppState> state)
     : name_(std::move(name)),
       args_(std::move(args)),
@@ -76,7 +80,7 @@ void Call::reject_arg(const std::string& key, const std::string& detail) const {
 std::optional<json> Call::arg_json(const std::string& key) const {
   const json* value = find_arg(key);
   if (!value) {
-    reject_arg(key, "command " + name_ + " missing required key " + key);
+    reject(missing_arg_text(key, name_));
     return std::nullopt;
   }
   return *value;

@@ -70,4 +70,7 @@ std::string describe_json_value(const nlohmann::json& value);
 // "invalid args `{key}` for command `{command}`: {detail}"
 std::string invalid_args_text(const std::string& key, const std::string& command, const std::string& detail);
 
+// The invalid-args text for a key the call lacks.
+std::string missing_arg_text(const std::string& key, const std::string& command);
+
 }  // namespace welm

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -42,14 +41,6 @@ std::optional<OsError> finish_file(FileDescriptor& file, std::string_view bytes)
   if (auto error = write_all(file.get(), bytes)) return error;
   if (::fsync(file.get()) != 0) return last_error();
   return file.close();
-}
-
-std::string random_suffix() {
-  static thread_local std::mt19937 generator{std::random_device{}()};
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string suffix(8, '0');
-  for (char& c : suffix) c = digits[generator() % 16];
-  return suffix;
 }
 
 }  // namespace
@@ -101,26 +92,19 @@ std::optional<OsError> write_whole_file(const std::filesystem::path& file, std::
 }
 
 std::optional<OsError> replace_whole_file(const std::filesystem::path& file, std::string_view bytes, mode_t mode) {
-  std::filesystem::path temporary;
-  int fd = -1;
-  // A name of our own beside the target: never someone else's file.
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    std::string name = ".";
-    name += file.filename().string();
-    name += '.';
-    name += random_suffix();
-    name += ".tmp";
-    temporary = file;
-    temporary.replace_filename(name);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0 && errno != EEXIST) return last_error();
-  }
-  if (fd < 0) return OsError{EEXIST};
-  FileDescriptor owned(fd);
-  std::optional<OsError> error = finish_file(owned, bytes);
+  // One fixed hidden name per target: a copy cut short by a crash is
+  // replaced by the next one, instead of staying behind under a name no
+  // later run knows.
+  std::filesystem::path temporary = file;
+  temporary.replace_filename("." + file.filename().string() + ".tmp");
+  // Never through a link someone put there: only a file of our own is written.
+  FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode));
+  if (!fd.valid()) return last_error();
+  (void)::fchmod(fd.get(), mode);
+  std::optional<OsError> error = finish_file(fd, bytes);
   if (!error && std::rename(temporary.c_str(), file.c_str()) != 0) error = last_error();
   if (error) {
-    ::unlink(temporary.c_str());  // only our own half-made file
+    ::unlink(temporary.c_str());  // our own half-made file
     return error;
   }
   sync_folder(file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path());

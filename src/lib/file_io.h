@@ -28,8 +28,9 @@ std::optional<OsError> write_all(int fd, std::string_view bytes);
 // the disk before returning. The file gets `mode`, also when it existed.
 std::optional<OsError> write_whole_file(const std::filesystem::path& file, std::string_view bytes, mode_t mode);
 
-// Writes `bytes` to a new sibling first and renames it over `file`, so that
-// `file` holds either its old or its new content, never a part.
+// Writes `bytes` to the hidden sibling ".<name>.tmp" first and renames it
+// over `file`, so that `file` holds either its old or its new content, never
+// a part; a sibling left by a crash is overwritten by the next call.
 std::optional<OsError> replace_whole_file(const std::filesystem::path& file, std::string_view bytes, mode_t mode);
 
 // Creates the folder and every missing parent with `mode`; an existing folder is fine.

@@ -3,9 +3,12 @@
 #include <curl/curl.h>
 
 #include <array>
+#include <chrono>
 #include <mutex>
+#include <vector>
 
 #include "lib/ascii_text.h"
+#include "lib/url.h"
 
 namespace welm {
 
@@ -78,6 +81,37 @@ const char* summary_of(TransportError::Kind kind) {
   }
 }
 
+// Only gzip is offered. curl would decode any other coding it knows (deflate,
+// brotli, zstd) all the same; such a body counts as undecodable.
+bool is_offered_coding(const ResponseHead& head) {
+  for (const auto& [name, value] : head.headers) {
+    if (name != "content-encoding") continue;
+    std::string_view list = value;
+    while (!list.empty()) {
+      const size_t comma = list.find(',');
+      const std::string coding = to_lower_ascii(trim(list.substr(0, comma)));
+      if (!coding.empty() && coding != "identity" && coding != "gzip" && coding != "x-gzip") return false;
+      list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+  }
+  return true;
+}
+
+// The address a response redirects to: only 301, 302, 303, 307 and 308 are
+// followed, and only when their Location parses as a URL against the address
+// asked for. Any other response is the final one.
+std::optional<std::string> redirect_target(CURL* easy, long status, const ResponseHead& head) {
+  if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return std::nullopt;
+  const auto location = head.header("location");
+  if (!location || location->empty()) return std::nullopt;
+  char* current = nullptr;
+  curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current);
+  const auto base = parse_url(current ? current : "");
+  const auto target = parse_url(*location, base ? &*base : nullptr);
+  if (!target) return std::nullopt;
+  return target->href();
+}
+
 // State of one transfer, seen by curl's callbacks.
 struct Transfer {
   CURL* easy = nullptr;
@@ -86,6 +120,8 @@ struct Transfer {
   ResponseHead pending;  // head being read
   std::optional<ResponseHead> head;  // the final head, once delivered
   bool stopped = false;              // a handler asked to stop
+  bool unoffered_coding = false;     // the body came in a coding that was not asked for
+  std::optional<std::string> redirect_to;  // where the current response sends us
 
   // Hands the final head over; false when the handler wants no body.
   bool deliver_head() {
@@ -124,19 +160,20 @@ struct Transfer {
     long status = 0;
     curl_easy_getinfo(self->easy, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200) return length;
-    // curl follows every 3xx that names a target (or fails with too many
-    // redirects); CURLINFO_REDIRECT_URL stays empty while it follows.
-    if (status >= 300 && status < 400) {
-      const auto location = self->pending.header("location");
-      if (location && !location->empty()) return length;
-    }
+    self->redirect_to = redirect_target(self->easy, status, self->pending);
+    if (self->redirect_to) return length;
     return self->deliver_head() ? length : 0;
   }
 
   static size_t on_body(char* data, size_t size, size_t count, void* self_ptr) {
     auto* self = static_cast<Transfer*>(self_ptr);
     const size_t length = size * count;
+    if (self->redirect_to) return length;  // the body of a redirect is not read by anyone
     if (!self->head && !self->deliver_head()) return 0;
+    if (!is_offered_coding(*self->head)) {
+      self->unoffered_coding = true;
+      return 0;
+    }
     if (*self->on_chunk && (*self->on_chunk)(std::string_view(data, length)) == Flow::stop) {
       self->stopped = true;
       return 0;
@@ -144,6 +181,36 @@ struct Transfer {
     return length;
   }
 };
+
+// Runs the transfer and then each redirect of it, one request after another
+// on the same handle, at most `max_redirects` of them, all within the one
+// total time-out. Like browsers, a 303 turns the request into a GET, and so
+// do 301 and 302 for a POST; 307 and 308 repeat it as it was.
+CURLcode perform_following_redirects(CURL* easy, Transfer& transfer, long max_redirects,
+                                     std::chrono::milliseconds total_timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + total_timeout;
+  for (long redirects = 0;; ++redirects) {
+    transfer.redirect_to.reset();
+    const CURLcode code = curl_easy_perform(easy);
+    if (code != CURLE_OK || transfer.head || !transfer.redirect_to) return code;
+    if (redirects == max_redirects) return CURLE_TOO_MANY_REDIRECTS;
+    if (total_timeout.count() > 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return CURLE_OPERATION_TIMEDOUT;
+      curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+    }
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    char* method = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_METHOD, &method);
+    const std::string sent = method ? method : "GET";
+    if ((status == 303 && sent != "GET" && sent != "HEAD") || ((status == 301 || status == 302) && sent == "POST")) {
+      curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, nullptr);
+      curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
+    curl_easy_setopt(easy, CURLOPT_URL, transfer.redirect_to->c_str());
+  }
+}
 
 void init_curl_once() {
   static std::once_flag once;
@@ -167,21 +234,49 @@ std::optional<std::string> ResponseHead::header(std::string_view name) const {
   return std::nullopt;
 }
 
-// Connections, resolved names and TLS sessions shared by every request of one client.
+// The transfer handles of one client. curl keeps open connections with the
+// handle that made them, and a handle serves one transfer at a time, so a
+// connection is never touched by two threads at once while idle ones are
+// still reused; only resolved names and TLS sessions are shared between
+// handles, which curl supports across threads with the lock callbacks.
 struct HttpClient::Pool {
   CURLSH* share = nullptr;
   std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+  std::mutex idle_mutex;
+  std::vector<CURL*> idle;  // the most recently used last
 
   Pool() {
     share = curl_share_init();
     curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Pool::lock);
     curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Pool::unlock);
     curl_share_setopt(share, CURLSHOPT_USERDATA, this);
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
     curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
   }
-  ~Pool() { curl_share_cleanup(share); }
+  ~Pool() {
+    for (CURL* easy : idle) curl_easy_cleanup(easy);
+    curl_share_cleanup(share);
+  }
+
+  // An idle handle (with the connections it keeps open), else a new one.
+  CURL* lend() {
+    {
+      std::lock_guard guard(idle_mutex);
+      if (!idle.empty()) {
+        CURL* easy = idle.back();
+        idle.pop_back();
+        return easy;
+      }
+    }
+    return curl_easy_init();
+  }
+
+  // Settings are cleared; open connections stay with the handle.
+  void give_back(CURL* easy) {
+    curl_easy_reset(easy);
+    std::lock_guard guard(idle_mutex);
+    idle.push_back(easy);
+  }
 
   static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
     static_cast<Pool*>(self)->locks[static_cast<size_t>(data)].lock();
@@ -203,7 +298,7 @@ Result<std::shared_ptr<const HttpClient>, std::string> HttpClient::build(HttpCli
 
 Result<Exchange, TransportError> HttpClient::send(const HttpRequest& request, const HeadHandler& on_head,
                                                   const ChunkHandler& on_chunk) const {
-  CURL* easy = curl_easy_init();
+  CURL* easy = pool_->lend();
   if (!easy) return fail(TransportError{TransportError::Kind::other, "error sending request", {"out of memory"}});
   Transfer transfer;
   transfer.easy = easy;
@@ -223,8 +318,6 @@ Result<Exchange, TransportError> HttpClient::send(const HttpRequest& request, co
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, settings_.max_redirects);
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.total_timeout.count()));
   if (settings_.connect_timeout.count() > 0) {
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connect_timeout.count()));
@@ -249,11 +342,14 @@ Result<Exchange, TransportError> HttpClient::send(const HttpRequest& request, co
     curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
 
-  const CURLcode code = curl_easy_perform(easy);
+  const CURLcode code = perform_following_redirects(easy, transfer, settings_.max_redirects, settings_.total_timeout);
   if (code == CURLE_OK && !transfer.head) transfer.deliver_head();
 
   std::optional<TransportError> error;
-  if (code != CURLE_OK && !transfer.stopped) {
+  if (transfer.unoffered_coding) {
+    error = TransportError{TransportError::Kind::body, summary_of(TransportError::Kind::body),
+                           {"content encoding that was not asked for"}};
+  } else if (code != CURLE_OK && !transfer.stopped) {
     TransportError failure;
     failure.kind = kind_of(code);
     failure.message = summary_of(failure.kind);
@@ -270,7 +366,7 @@ Result<Exchange, TransportError> HttpClient::send(const HttpRequest& request, co
     if (!text.empty() && text != failure.causes.back()) failure.causes.push_back(text);
     error = std::move(failure);
   }
-  curl_easy_cleanup(easy);
+  pool_->give_back(easy);
   curl_slist_free_all(headers);
 
   if (!transfer.head) return fail(std::move(*error));

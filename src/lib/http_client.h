@@ -1,6 +1,7 @@
 #pragma once
 // One HTTP client with fixed settings, shared by many tasks at once.
-// Connections, names and TLS sessions are pooled across all requests of a client.
+// Idle connections are kept and reused; names and TLS sessions are shared
+// across all requests of a client.
 #include <chrono>
 #include <functional>
 #include <memory>

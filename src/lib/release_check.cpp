@@ -21,7 +21,11 @@ Result<nlohmann::json, std::string> fetch_release_info(const HttpClient& client,
   const int status = response->head.status;
   if (status < 200 || status > 299) return fail(std::string(unreachable));
   if (response->body_error || response->truncated) return fail(std::string(invalid_file));
-  auto value = parse_json_document(response->body);
+  return read_release_info(response->body);
+}
+
+Result<nlohmann::json, std::string> read_release_info(std::string_view text) {
+  auto value = parse_json_document(text);
   if (!value) return fail(std::string(invalid_file));
   return std::move(*value);
 }

@@ -1,5 +1,7 @@
 #include "lib/run_time.h"
 
+#include <malloc.h>
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -9,6 +11,15 @@
 namespace welm {
 
 namespace {
+
+// A task may have freed hundreds of megabytes in small pieces (a large
+// answer, a large page); the allocator keeps such memory for the process
+// unless told to return the free pages of all its arenas.
+void give_back_free_memory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
 
 // A pool that grows when every worker is busy, so a long task (an audit of
 // many sites) never holds up a short one; idle workers wait for the next task.
@@ -31,6 +42,7 @@ class WorkerPool {
       queue_.pop_back();
       lock.unlock();
       own();
+      give_back_free_memory();
     }
   }
 
@@ -47,6 +59,7 @@ class WorkerPool {
       queue_.pop_front();
       lock.unlock();
       task();
+      give_back_free_memory();
       lock.lock();
     }
   }

@@ -7,6 +7,7 @@
 
 #include "lib/file_io.h"
 #include "lib/json_document.h"
+#include "lib/pretty_json.h"
 
 namespace welm {
 
@@ -25,14 +26,19 @@ bool is_present(const fs::path& file) {
   return ::lstat(file.c_str(), &info) == 0;
 }
 
-// Renames an unreadable file out of the way of the next saves; nothing is deleted.
-void move_aside(const fs::path& file, int64_t now_ms) {
+// Renames an unreadable file out of the way of the next saves; nothing is
+// deleted. Notes the new name in `set_aside`.
+void move_aside(const fs::path& file, int64_t now_ms, json& set_aside) {
   if (!is_present(file)) return;
   const std::string base = file.string() + ".broken-" + std::to_string(now_ms);
   for (int n = 1; n < 100; ++n) {
     const fs::path target = n == 1 ? fs::path(base) : fs::path(base + "-" + std::to_string(n));
     const auto error = rename_no_replace(file, target);
-    if (!error || error->code != EEXIST) return;
+    if (!error) {
+      set_aside.push_back(target.string());
+      return;
+    }
+    if (error->code != EEXIST) return;
   }
 }
 
@@ -54,20 +60,28 @@ std::optional<json> read_state_file(const fs::path& file) {
 
 json load_state(const fs::path& data_dir, int64_t now_ms) {
   if (auto document = read_state_file(data_file_path(data_dir))) return *document;
-  if (auto backup = read_state_file(backup_file_path(data_dir))) return *backup;
-  // The page starts afresh on an empty object and saves it soon: keep what
-  // was there under a name no save touches.
-  move_aside(data_file_path(data_dir), now_ms);
-  move_aside(backup_file_path(data_dir), now_ms);
-  return json::object();
+  // The next saves would copy an unreadable data file over the backup and
+  // then replace it: keep it under a name no save touches.
+  json set_aside = json::array();
+  move_aside(data_file_path(data_dir), now_ms, set_aside);
+  json answer = json::object();
+  if (auto backup = read_state_file(backup_file_path(data_dir))) {
+    answer = std::move(*backup);
+  } else {
+    // The page starts afresh on an empty object and saves it soon.
+    move_aside(backup_file_path(data_dir), now_ms, set_aside);
+  }
+  if (!set_aside.empty()) answer[set_aside_key] = std::move(set_aside);
+  return answer;
 }
 
-std::string state_file_text(const json& document) {
-  return document.dump(2, ' ', false, json::error_handler_t::strict);
-}
+bool is_storable_document(const json& data) { return data.is_object() && json_depth_within(data); }
+
+std::string state_file_text(const json& document) { return pretty_json_text(document); }
 
 Result<std::monostate, std::string> save_state(const fs::path& data_dir, const json& data) {
-  if (!data.is_object()) return fail(std::string("Ungültige Daten – nichts gespeichert."));
+  // Deeper than a load reads, the document would come back as unreadable.
+  if (!is_storable_document(data)) return fail(std::string(invalid_data_text));
   if (auto error = create_folders(data_dir, folder_mode))
     return fail("Ordner " + data_dir.string() + ": " + error->message());
   std::string text;

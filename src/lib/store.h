@@ -23,12 +23,22 @@ std::filesystem::path backup_file_path(const std::filesystem::path& data_dir);
 // not one JSON value or not an object.
 std::optional<nlohmann::json> read_state_file(const std::filesystem::path& file);
 
-// The data file's object, else the backup's, else an empty object. When
-// neither is readable, each file that is there is first renamed to
-// "<name>.broken-<now_ms>", so that the next saves cannot overwrite it.
+inline constexpr char invalid_data_text[] = "Ungültige Daten – nichts gespeichert.";
+// The key of `load_state`'s answer that lists the files it set aside.
+inline constexpr char set_aside_key[] = "setAside";
+
+// The data file's object, else the backup's, else an empty object. A data
+// file that is there but unreadable is first renamed to
+// "welm.json.broken-<now_ms>" (and likewise an unreadable backup when it is
+// skipped too), so that the next saves cannot overwrite it; the answer then
+// carries the full paths of the renamed files under `set_aside_key`.
 nlohmann::json load_state(const std::filesystem::path& data_dir, int64_t now_ms);
 
-// The stored form: two-space indents, keys sorted, no line end at the end.
+// An object no deeper than a load reads.
+bool is_storable_document(const nlohmann::json& data);
+
+// The stored form: two-space indents, keys sorted, shortest numbers, no line
+// end at the end.
 std::string state_file_text(const nlohmann::json& document);
 
 // Writes the temporary file, copies the data file to the backup, renames the

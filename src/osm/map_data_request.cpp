@@ -1,36 +1,37 @@
 #include "osm/map_data_request.h"
 
+#include "lib/json_stream.h"
 #include "lib/url.h"
 
 namespace welm {
 
 namespace {
 
-using nlohmann::json;
-
 constexpr const char* unreachable_text = "Datenserver nicht erreichbar.";
 constexpr const char* too_slow_text = "Datenserver braucht zu lange. Kleineren Umkreis wählen.";
 constexpr const char* too_many_text = "Zu viele Anfragen – warte eine Minute.";
 constexpr const char* invalid_text = "Datenserver hat ungültig geantwortet.";
 
-// Far beyond the largest answer of a 15 km search; a bigger body is no answer.
+// Far beyond the largest answer of a 15 km search (the servers' own limit);
+// a bigger body is no answer.
 constexpr size_t max_answer_bytes = 512ull * 1024 * 1024;
+// Map texts are at most 255 characters, and strings and numbers follow each
+// other closely; a longer run without one is no map data.
+constexpr size_t max_run_bytes = 1024 * 1024;
 
 bool is_success(int status) { return status >= 200 && status <= 299; }
 
-// The server stopped the query (time or memory limit) and sent what it had
-// so far: partial elements, announced only in the remark.
-bool is_cut_short(const json& answer) {
-  if (!answer.is_object()) return false;
-  const auto remark = answer.find("remark");
-  return remark != answer.end() && remark->is_string() &&
-         remark->get_ref<const std::string&>().starts_with("runtime error");
-}
+// How one attempt ended: read whole, or failed with the text it leaves
+// behind (none when the failure keeps the earlier text).
+struct Attempt {
+  bool whole = false;
+  std::optional<std::string> failure;
+};
 
-// One attempt: the answer, or the failure text it leaves behind (nothing
-// when the failure keeps the earlier text).
-Result<json, std::optional<std::string>> ask_server(const HttpClient& client, const std::string& origin,
-                                                    const std::string& body) {
+Attempt failed(std::optional<std::string> text) { return {false, std::move(text)}; }
+
+Attempt ask_server(const HttpClient& client, const std::string& origin,
+                   const std::string& body, ElementSink& sink) {
   HttpRequest request;
   request.method = "POST";
   request.url = origin + "/api/interpreter";
@@ -38,45 +39,49 @@ Result<json, std::optional<std::string>> ask_server(const HttpClient& client, co
   request.headers = {{"content-type", "application/x-www-form-urlencoded"}, {"expect", ""}};
   request.body = body;
 
-  std::string answer_text;
+  sink.restart();
+  MapAnswerReader reader(sink);
+  JsonStream stream(reader, max_run_bytes);
+  size_t received = 0;
   bool too_large = false;
   const auto exchange = client.send(
       request,
       // A failing status is all there is to know: its body is not waited for.
       [](const ResponseHead& head) { return is_success(head.status) ? Flow::next : Flow::stop; },
       [&](std::string_view chunk) {
-        answer_text.append(chunk);
-        too_large = answer_text.size() > max_answer_bytes;
-        return too_large ? Flow::stop : Flow::next;
+        received += chunk.size();
+        too_large = received > max_answer_bytes;
+        if (too_large) return Flow::stop;
+        return stream.feed(chunk) ? Flow::next : Flow::stop;
       });
   if (!exchange) {
-    if (exchange.error().is_timeout()) return fail(std::optional<std::string>(too_slow_text));
-    return fail(std::optional<std::string>());
+    if (exchange.error().is_timeout()) return failed(too_slow_text);
+    return failed(std::nullopt);
   }
   const int status = exchange->head.status;
-  if (status == 429) return fail(std::optional<std::string>(too_many_text));
+  if (status == 429) return failed(too_many_text);
   if (!is_success(status)) {
-    return fail(std::optional<std::string>("Datenserver antwortet mit Fehler " + std::to_string(status) + "."));
+    return failed("Datenserver antwortet mit Fehler " + std::to_string(status) + ".");
   }
-  if (exchange->body_error || too_large) return fail(std::optional<std::string>(invalid_text));
-  json answer = json::parse(answer_text, nullptr, false);
-  if (answer.is_discarded()) return fail(std::optional<std::string>(invalid_text));
-  if (is_cut_short(answer)) return fail(std::optional<std::string>(too_slow_text));
-  return answer;
+  const bool whole = stream.finish();
+  if (exchange->body_error || too_large || !whole) return failed(invalid_text);
+  if (reader.cut_short()) return failed(too_slow_text);
+  return {true, std::nullopt};
 }
 
 }  // namespace
 
-Result<json, std::string> query_map_data(const HttpClient& client, const std::vector<std::string>& origins,
-                                         const std::string& query) {
+std::optional<std::string> query_map_data(const HttpClient& client, const std::vector<std::string>& origins,
+                                          const std::string& query, ElementSink& sink) {
   const std::string body = form_encode({{"data", query}});
   std::string last_failure = unreachable_text;
   for (const std::string& origin : origins) {
-    auto answer = ask_server(client, origin, body);
-    if (answer) return std::move(answer.value());
-    if (answer.error()) last_failure = *answer.error();
+    const Attempt attempt = ask_server(client, origin, body, sink);
+    if (attempt.whole) return std::nullopt;
+    if (attempt.failure) last_failure = *attempt.failure;
   }
-  return fail(last_failure);
+  sink.restart();  // what the last failed answer left counts for nothing
+  return last_failure;
 }
 
 }  // namespace welm

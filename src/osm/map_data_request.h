@@ -1,20 +1,21 @@
 #pragma once
 // Posting the query to the map-data servers, one after the other, until one
 // gives a whole answer.
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "lib/http_client.h"
-#include "lib/result.h"
+#include "osm/map_answer_reader.h"
 
 namespace welm {
 
-// The parsed answer of the first server (origins in order, each with
-// "/api/interpreter") that answers whole; else the German text of the last
-// failure.
-Result<nlohmann::json, std::string> query_map_data(const HttpClient& client, const std::vector<std::string>& origins,
-                                                   const std::string& query);
+// Asks the servers (origins in order, each with "/api/interpreter") until
+// one answers whole; the elements of each answer go to `sink` while it
+// arrives (each attempt begins with a restart). Nothing when an answer was
+// read whole, else the German text of the last failure.
+std::optional<std::string> query_map_data(const HttpClient& client, const std::vector<std::string>& origins,
+                                          const std::string& query, ElementSink& sink);
 
 }  // namespace welm

@@ -1,5 +1,6 @@
 #include "osm/place_lookup.h"
 
+#include "lib/json_document.h"
 #include "lib/url.h"
 
 #include <nlohmann/json.hpp>
@@ -10,8 +11,11 @@ namespace {
 
 using nlohmann::json;
 
-// An answer for one place is small; a larger body is no geocoder answer.
-constexpr size_t max_answer_bytes = 8 * 1024 * 1024;
+// An answer for one place is a few kilobytes; a larger body is no geocoder
+// answer (and would take far more memory once parsed).
+constexpr size_t max_answer_bytes = 1024 * 1024;
+
+constexpr char invalid_text[] = "Ortssuche hat ungültig geantwortet.";
 
 const json* at_pointer(const json& value, const char* pointer) {
   const json::json_pointer path(pointer);
@@ -29,10 +33,14 @@ Result<ResolvedPlace, std::string> lookup_place(const HttpClient& client, const 
   if (!response) return fail(std::string("Ortssuche nicht erreichbar. Internet prüfen."));
 
   // The status is not looked at: a geocoder error page without features reads as "not found".
-  const std::string invalid = "Ortssuche hat ungültig geantwortet.";
-  if (response->body_error || response->truncated) return fail(invalid);
-  const json answer = json::parse(response->body, nullptr, false);
-  if (answer.is_discarded()) return fail(invalid);
+  if (response->body_error || response->truncated) return fail(std::string(invalid_text));
+  return read_place_answer(response->body, place);
+}
+
+Result<ResolvedPlace, std::string> read_place_answer(std::string_view body, std::string_view place) {
+  const auto parsed = parse_json_document(body);
+  if (!parsed) return fail(std::string(invalid_text));
+  const json& answer = *parsed;
 
   const json* feature = at_pointer(answer, "/features/0");
   if (!feature) return fail("„" + std::string(place) + "“ nicht gefunden. Versuch es mit Ort und PLZ.");

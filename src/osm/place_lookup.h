@@ -21,4 +21,8 @@ struct ResolvedPlace {
 Result<ResolvedPlace, std::string> lookup_place(const HttpClient& client, const std::string& origin,
                                                 std::string_view place);
 
+// The geocoder's answer body read for `place`: the first match, or the German
+// text of an invalid answer, of no match or of a match without coordinates.
+Result<ResolvedPlace, std::string> read_place_answer(std::string_view body, std::string_view place);
+
 }  // namespace welm

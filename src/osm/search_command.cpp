@@ -8,6 +8,35 @@
 
 namespace welm {
 
+namespace {
+
+// The businesses of one answer, built element by element while it arrives.
+class BusinessCollector final : public ElementSink {
+ public:
+  BusinessCollector(double centre_lat, double centre_lon) : lat_(centre_lat), lon_(centre_lon) {}
+
+  void restart() override {
+    seen_ = DedupeSet();
+    businesses_ = std::vector<Business>();
+  }
+
+  bool take(const nlohmann::json& element) override {
+    if (auto business = business_from_element(element, seen_, lat_, lon_)) businesses_.push_back(std::move(*business));
+    // Every element that got as far as its dedupe key is kept there.
+    return seen_.size() <= max_kept_elements;
+  }
+
+  std::vector<Business> take_businesses() { return std::move(businesses_); }
+
+ private:
+  double lat_;
+  double lon_;
+  DedupeSet seen_;
+  std::vector<Business> businesses_;
+};
+
+}  // namespace
+
 void command_search(const Call& call) {
   const auto place_arg = call.arg_string("place");
   if (!place_arg) return;
@@ -29,19 +58,11 @@ void command_search(const Call& call) {
   if (!resolved) return call.reject(resolved.error());
 
   const std::string query = build_overpass_query(*cats, radius, resolved->lat, resolved->lon);
-  const auto answer = query_map_data(client, state.origins.overpass, query);
-  if (!answer) return call.reject(answer.error());
-
-  std::vector<Business> businesses;
-  if (const auto elements = answer->find("elements"); answer->is_object() && elements != answer->end() &&
-                                                      elements->is_array()) {
-    DedupeSet seen;
-    for (const auto& element : *elements) {
-      if (auto business = business_from_element(element, seen, resolved->lat, resolved->lon)) {
-        businesses.push_back(std::move(*business));
-      }
-    }
+  BusinessCollector collector(resolved->lat, resolved->lon);
+  if (const auto failure = query_map_data(client, state.origins.overpass, query, collector)) {
+    return call.reject(*failure);
   }
+  std::vector<Business> businesses = collector.take_businesses();
   sort_businesses(businesses);
 
   nlohmann::ordered_json result;

@@ -9,6 +9,13 @@ bool is_own_origin(std::string_view uri) {
   return uri.substr(0, prefix.size()) == prefix || uri == own_origin;
 }
 
+bool is_start_page(std::string_view uri, std::string_view start_page) {
+  // A jump to an anchor stays on the page; a query would load it anew.
+  uri = uri.substr(0, uri.find('#'));
+  return uri.size() == own_origin.size() + start_page.size() && uri.starts_with(own_origin) &&
+         uri.substr(own_origin.size()) == start_page;
+}
+
 bool is_granted_operation(std::string_view operation) {
   static constexpr std::array<std::string_view, 6> granted = {
       "app.getVersion", "opener.openUrl", "opener.revealItemInDir",

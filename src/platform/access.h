@@ -13,6 +13,10 @@ inline constexpr std::string_view main_window_label = "main";
 // True for addresses below the application's own origin.
 bool is_own_origin(std::string_view uri);
 
+// True for the start page itself (`start_page` is its path, "/index.html"),
+// also with a fragment; the only page the window may show.
+bool is_start_page(std::string_view uri, std::string_view start_page);
+
 // Shell operations the page of window `main` is granted.
 bool is_granted_operation(std::string_view operation);
 

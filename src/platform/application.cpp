@@ -8,9 +8,11 @@
 #include <thread>
 
 #include "lib/http_client.h"
+#include "lib/data_file_writer.h"
 #include "lib/setup.h"
 #include "platform/app_context.h"
 #include "platform/restart.h"
+#include "platform/single_instance.h"
 #include "platform/web_window.h"
 
 namespace welm {
@@ -39,9 +41,17 @@ int start_application(int argc, char** argv) {
   g_set_application_name(context.product_name.c_str());
   if (!gtk_init_check(&argc, &argv)) stop("Welm konnte nicht starten: cannot open display");
 
+  // One copy per data folder: a second one would race the first on the data
+  // file. A folder that cannot be resolved fails in the start-up hook below.
+  if (const auto data_dir = resolve_data_dir(); data_dir && !claim_data_folder(*data_dir)) {
+    std::fflush(stdout);
+    std::_Exit(0);
+  }
+
   // The window exists, and its page is loading, before the start-up hook runs; the page
   // reaches no command before the main loop runs, and by then the state is served.
   static WebWindow window(context, automation);
+  present_on_activation(GTK_WINDOW(window.window()));
   window.load_start_page();
   auto state = setup_app_state();
   if (!state) {
@@ -50,7 +60,9 @@ int start_application(int argc, char** argv) {
   }
   window.serve_state(*state);
   gtk_main();
-  // Closing the window ends the program; running tasks are abandoned with it.
+  // Closing the window ends the program; running tasks are abandoned with it,
+  // but saves the page sent before are written first.
+  data_file_writer().finish();
   std::fflush(stdout);
   std::_Exit(0);
 }

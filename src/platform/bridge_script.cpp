@@ -4,16 +4,28 @@ namespace welm {
 
 std::string_view bridge_script() {
   // Closures only: the page destructures these objects. The message handler
-  // is taken now, so a page script cannot swap it later. Answers come back as
-  // {"ok": value} or {"err": text}; a rejection carries the bare text.
+  // and JSON.stringify are taken now, so a page script cannot swap them later.
+  // Each message travels as one JSON text, which the back end reads away
+  // from the window's main loop. Answers come back as {"ok": value} or
+  // {"err": text}; a rejection carries the bare text.
   return R"JS((() => {
   'use strict';
   const channel = window.webkit.messageHandlers.welm;
-  const send = (message) => channel.postMessage(message).then((reply) => {
+  const stringify = JSON.stringify;
+  const send = (message) => {
+    let text;
+    try {
+      text = stringify(message);
+    } catch (error) {
+      return Promise.reject(String(error));
+    }
+    return channel.postMessage(text).then(handleReply);
+  };
+  const handleReply = (reply) => {
     const answer = JSON.parse(reply);
     if (Object.prototype.hasOwnProperty.call(answer, 'err')) throw answer.err;
     return answer.ok;
-  });
+  };
   const listeners = new Map();
   let nextListener = 1;
   const deliver = (event, payloadJson) => {

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <climits>
+#include <string>
+
+#include "platform/single_instance.h"
 
 namespace welm {
 
@@ -31,8 +34,14 @@ Result<bool, std::string> spawn_replacement() {
   argv.push_back(const_cast<gchar*>(executable.c_str()));
   for (auto& argument : arguments) argv.push_back(const_cast<gchar*>(argument.c_str()));
   argv.push_back(nullptr);
+  // The new copy waits for this one to end before it claims the data folder.
+  gchar** environment = g_environ_setenv(g_get_environ(), replaced_process_variable,
+                                         std::to_string(::getpid()).c_str(), TRUE);
   GError* error = nullptr;
-  if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
+  const bool spawned =
+      g_spawn_async(nullptr, argv.data(), environment, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error);
+  g_strfreev(environment);
+  if (!spawned) {
     std::string text = error ? error->message : "Neustart fehlgeschlagen";
     g_clear_error(&error);
     return fail(text);

@@ -6,6 +6,7 @@
 #include <vector>
 #include <optional>
 
+#include "lib/data_file_writer.h"
 #include "lib/run_time.h"
 #include "platform/link_opener.h"
 #include "platform/main_queue.h"
@@ -74,6 +75,8 @@ void ShellOperations::run(const std::string& operation, const json& message, std
     }
     reveal_all(std::move(items), 0, std::move(reply));
   } else if (operation == "process.relaunch") {
+    // The new copy loads what the page saved before.
+    data_file_writer().finish();
     auto started = spawn_replacement();
     answer(reply, started);
     if (started) post_to_main([] { std::_Exit(0); });
@@ -115,8 +118,10 @@ void ShellOperations::download_and_install_update(const std::string& channel, st
   }
   if (!offer || !updates_->download_client) return reply->send(false, json("Kein Update verfügbar").dump());
   g_object_ref(view_);
-  spawn_task([view = view_, client = updates_->download_client, offer = *offer, channel, reply]() mutable {
-    auto installed = download_and_install(*client, offer, compiled_update_public_key(), recorded_executable(), [&](const ProgressEvent& event) {
+  spawn_task([view = view_, client = updates_->download_client, offer = *offer, version = context_.version, channel,
+              reply]() mutable {
+    auto installed = download_and_install(*client, offer, compiled_update_public_key(), version,
+                                          recorded_executable(), [&](const ProgressEvent& event) {
       post_to_main([view, channel, payload = event.to_json().dump()] {
         deliver_event(view, channel, payload);
       });

@@ -12,7 +12,9 @@
 
 #include "lib/ascii_text.h"
 #include "lib/file_io.h"
+#include "lib/json_document.h"
 #include "platform/minisign.h"
+#include "platform/release_comment.h"
 #include "platform/self_install.h"
 #include "platform/semantic_version.h"
 
@@ -220,21 +222,27 @@ Result<std::optional<UpdateOffer>, std::string> check_for_update(const HttpClien
     return fail("Update-Server antwortet mit Fehler " + std::to_string(response->head.status));
   }
   if (response->body_error || response->truncated) return fail(kBadFeed);
+  return read_release_feed(response->body, *running, platform_key);
+}
 
-  const auto feed = nlohmann::json::parse(response->body, nullptr, false);
-  if (feed.is_discarded() || !feed.is_object()) return fail(kBadFeed);
+Result<std::optional<UpdateOffer>, std::string> read_release_feed(std::string_view text,
+                                                                  const SemanticVersion& running,
+                                                                  std::string_view platform_key) {
+  const auto document = parse_json_document(text);
+  if (!document || !document->is_object()) return fail(kBadFeed);
+  const nlohmann::json& feed = *document;
   const auto version_field = feed.find("version");
   if (version_field == feed.end() || !version_field->is_string()) return fail(kBadFeed);
   const auto version = parse_semantic_version(version_field->get<std::string>());
   if (!version) return fail(kBadFeed);
-  if (!(*version > *running)) return std::optional<UpdateOffer>();
+  if (!(*version > running)) return std::optional<UpdateOffer>();
 
   const auto notes = optional_text(feed, "notes");
   const auto pub_date = optional_text(feed, "pub_date");
   const auto platforms = feed.find("platforms");
   if (!notes || !pub_date || platforms == feed.end() || !platforms->is_object()) return fail(kBadFeed);
   // A release without a package for this system is no offer here.
-  const auto entry = platforms->find(platform_key);
+  const auto entry = platforms->find(std::string(platform_key));
   if (entry == platforms->end()) return std::optional<UpdateOffer>();
   if (!entry->is_object()) return fail(kBadFeed);
   const auto url = optional_text(*entry, "url");
@@ -246,7 +254,7 @@ Result<std::optional<UpdateOffer>, std::string> check_for_update(const HttpClien
 }
 
 Result<Installed, std::string> download_and_install(const HttpClient& client, const UpdateOffer& offer,
-                                                    std::string_view public_key,
+                                                    std::string_view public_key, std::string_view running_version,
                                                     const std::filesystem::path& target_executable,
                                                     const std::function<void(const ProgressEvent&)>& on_event) {
   // Everything that can be refused without the package is refused before downloading it.
@@ -254,6 +262,12 @@ Result<Installed, std::string> download_and_install(const HttpClient& client, co
   if (!key) return fail(kBadKey);
   const auto signature = parse_minisign_signature(offer.signature);
   if (!signature || signature->key_id != key->key_id) return fail(kBadSignature);
+  // An older release, properly signed, must not come back as an update. The
+  // comment read here is the one the verification below vouches for.
+  if (auto refusal = refuse_signed_release(signature->trusted_comment, offer.version, running_version,
+                                           update_platform_key())) {
+    return fail(std::move(*refusal));
+  }
   if (!allowed_address(offer.url)) return fail(kAddressNotAllowed);
   const auto target = replaceable_file(target_executable);
   if (!target) return fail(target.error());

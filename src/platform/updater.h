@@ -9,6 +9,8 @@
 //                  "windows-x86_64": {…}}}
 // `signature` holds the package's minisign signature file (".minisig"),
 // either as its text or, as release tools usually write it, base64-encoded.
+// Its trusted comment names the package's version and platform (see
+// release_comment.h): the feed is not signed, the signature is.
 // On Linux the package is the new executable itself.
 #include <cstdint>
 #include <filesystem>
@@ -21,6 +23,7 @@
 
 #include "lib/http_client.h"
 #include "lib/result.h"
+#include "platform/semantic_version.h"
 
 namespace welm {
 
@@ -74,15 +77,23 @@ Result<std::optional<UpdateOffer>, std::string> check_for_update(const HttpClien
                                                                  const std::string& running_version,
                                                                  const std::string& platform_key);
 
+// The feed's whole text read as check_for_update reads it, for a program
+// running `running`.
+Result<std::optional<UpdateOffer>, std::string> read_release_feed(std::string_view text,
+                                                                  const SemanticVersion& running,
+                                                                  std::string_view platform_key);
+
 // Downloads the offer's package into a private temporary folder, reporting
 // Started, Progress per piece and Finished through `on_event` (on the calling
 // thread), verifies its signature with `public_key` (any form that
 // parse_minisign_public_key takes) and only then replaces
-// `target_executable` atomically. Blocks until done. Fails with a German
-// text (no trailing full stop: the page appends its own sentence) and then
-// leaves `target_executable` unchanged.
+// `target_executable` atomically. The signature's trusted comment must name
+// the offered version, newer than `running_version`, and no other platform
+// than this build's. Blocks until done. Fails with a German text (no trailing
+// full stop: the page appends its own sentence) and then leaves
+// `target_executable` unchanged.
 Result<Installed, std::string> download_and_install(const HttpClient& client, const UpdateOffer& offer,
-                                                    std::string_view public_key,
+                                                    std::string_view public_key, std::string_view running_version,
                                                     const std::filesystem::path& target_executable,
                                                     const std::function<void(const ProgressEvent&)>& on_event);
 

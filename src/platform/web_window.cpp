@@ -3,13 +3,15 @@
 #include <filesystem>
 #include <string>
 
-#include "commands/dispatcher.h"
+#include "lib/data_file_writer.h"
 #include "platform/access.h"
 #include "platform/asset_scheme.h"
 #include "platform/bridge_script.h"
 #include "platform/link_opener.h"
 #include "platform/page_channel.h"
 #include "platform/page_printing.h"
+#include "platform/page_invoke.h"
+#include "platform/page_message.h"
 #include "platform/restart.h"
 #include "platform/shell_operations.h"
 
@@ -157,55 +159,62 @@ gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* message, Web
     reply_error(reply, "Zugriff verweigert");
     return TRUE;
   }
-  gchar* text = jsc_value_to_json(message, 0);
-  json body = json::parse(text ? text : "", nullptr, false);
-  g_free(text);
-  if (!body.is_object()) {
-    reply_error(reply, "Ungültige Nachricht");
+  // Each message is one JSON text; only its head is read on the main loop.
+  if (!jsc_value_is_string(message)) {
+    reply_error(reply, invalid_message_text);
     return TRUE;
   }
-  // Fields of the wrong type read as empty: a bad message is refused, never fatal.
-  const auto text_field = [&body](const char* key) {
-    const auto it = body.find(key);
-    return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
-  };
-  const std::string kind = text_field("kind");
-  if (kind == "invoke") {
-    const std::string name = text_field("cmd");
-    json args = body.contains("args") ? body["args"] : json::object();
+  gchar* raw = jsc_value_to_string(message);
+  std::string text = raw ? raw : "";
+  g_free(raw);
+  const PageEnvelope envelope = peek_envelope(text);
+  if (envelope.kind == "invoke") {
     if (!self->state_) {
-      reply_error(reply, "state not managed for field `state` on command `" + name + "`");
+      reply_error(reply, "state not managed for field `state` on command `" + envelope.command + "`");
       return TRUE;
     }
-    auto responder = std::make_shared<PageResponder>(self->view_, reply);
-    if (!dispatch_command(Call(name, std::move(args), responder, self->state_))) {
-      responder->answer(false, json(command_not_found_text(name)).dump());
-    }
-  } else if (kind == "shell") {
-    const std::string operation = text_field("op");
-    if (!admit_shell_operation(self->context_.window.label, page_uri, operation)) {
-      reply_error(reply, operation + " not allowed");
-    } else {
-      self->shell_->run(operation, body, reply);
-    }
+    serve_invoke(std::move(text), envelope, std::make_shared<PageResponder>(self->view_, reply), self->state_,
+                 data_file_writer());
+    return TRUE;
+  }
+  if (envelope.kind != "shell") {
+    reply_error(reply, invalid_message_text);
+    return TRUE;
+  }
+  // Shell operations are small and run on the main loop: read whole here.
+  auto body = read_page_message(std::move(text));
+  const auto text_field = [&body](const char* key) {
+    const auto it = body->find(key);
+    return it != body->end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  if (!body || !body->is_object() || text_field("kind") != "shell") {
+    reply_error(reply, invalid_message_text);
+    return TRUE;
+  }
+  const std::string operation = text_field("op");
+  if (!admit_shell_operation(self->context_.window.label, page_uri, operation)) {
+    reply_error(reply, operation + " not allowed");
   } else {
-    reply_error(reply, "Ungültige Nachricht");
+    self->shell_->run(operation, *body, reply);
   }
   return TRUE;
 }
 
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                     gpointer) {
+                                     gpointer self_ptr) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* self = static_cast<WebWindow*>(self_ptr);
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const std::string uri = webkit_uri_request_get_uri(request);
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_own_origin(uri)) {
+  // The window shows the page itself and nothing else: another path of the
+  // own origin (a style sheet, a missing file) would leave the user there.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_start_page(uri, self->context_.window.start_page)) {
     webkit_policy_decision_use(decision);
     return TRUE;
   }
-  // The view never leaves the own origin: links the user follows go to the
+  // The view never leaves its page: links the user follows go to the
   // system's handler, anything else (a dropped file, a script) goes nowhere.
   if (webkit_navigation_action_is_user_gesture(action) && in_opener_scope(uri)) (void)open_url(uri);
   webkit_policy_decision_ignore(decision);

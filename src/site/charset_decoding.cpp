@@ -1,14 +1,7 @@
 #include "site/charset_decoding.h"
 
-#include <unicode/ucnv.h>
-#include <unicode/ucnv_cb.h>
-#include <unicode/utf8.h>
-
-#include <array>
-#include <memory>
-#include <utility>
-
 #include "lib/ascii_text.h"
+#include "site/text_decoders.h"
 
 namespace welm::site {
 
@@ -99,19 +92,6 @@ constexpr LabelRow label_table[] = {
     {"x-user-defined", "x-user-defined"},
 };
 
-// The ICU converter that decodes an encoding as the standard does; the
-// encodings not listed open under their own name.
-constexpr std::pair<std::string_view, const char*> icu_names[] = {
-    {"IBM866", "ibm-866"},       {"ISO-8859-8-I", "ISO-8859-8"}, {"GBK", "gb18030"},
-    {"Big5", "Big5-HKSCS"},      {"Shift_JIS", "windows-31j"},   {"EUC-KR", "windows-949"},
-};
-
-// windows-1252 bytes 0x80 to 0x9F; the rest are Latin-1.
-constexpr char16_t windows_1252_high[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 bool is_ascii_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
 std::string_view trim_ascii(std::string_view text) {
@@ -120,110 +100,29 @@ std::string_view trim_ascii(std::string_view text) {
   return text;
 }
 
-
-void append_code_point(std::string& out, char32_t c) {
-  char bytes[4];
-  int32_t length = 0;
-  UBool error = false;
-  U8_APPEND(reinterpret_cast<uint8_t*>(bytes), length, 4, static_cast<UChar32>(c), error);
-  if (error) {
-    out += "\xEF\xBF\xBD";
-    return;
+const SingleByteIndex* single_byte_index_of(std::string_view encoding) {
+  // ISO-8859-8-I differs from ISO-8859-8 only in how the text is laid out.
+  if (encoding == "ISO-8859-8-I") encoding = "ISO-8859-8";
+  for (const auto& index : single_byte_indexes) {
+    if (equals_ignoring_ascii_case(index.name, encoding)) return &index;
   }
-  out.append(bytes, static_cast<size_t>(length));
-}
-
-// Every malformed or unmapped sequence becomes one U+FFFD.
-void write_replacement(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
-                       UConverterCallbackReason reason, UErrorCode* error) {
-  if (reason > UCNV_IRREGULAR) return;  // reset, close, clone
-  *error = U_ZERO_ERROR;
-  const UChar replacement = 0xFFFD;
-  ucnv_cbToUWriteUChars(args, &replacement, 1, 0, error);
-}
-
-struct ConverterCloser {
-  void operator()(UConverter* converter) const { ucnv_close(converter); }
-};
-
-std::string decode_with_icu(std::string_view body, const char* name) {
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open(name, &status));
-  if (U_FAILURE(status)) {
-    status = U_ZERO_ERROR;
-    converter.reset(ucnv_open("UTF-8", &status));
-  }
-  ucnv_setToUCallBack(converter.get(), &write_replacement, nullptr, nullptr, nullptr, &status);
-
-  std::string out;
-  out.reserve(body.size());
-  std::array<UChar, 16384> buffer{};
-  const char* source = body.data();
-  const char* const limit = source + body.size();
-  char32_t pending_high = 0;  // a lead surrogate whose pair lies in the next piece
-  do {
-    UChar* target = buffer.data();
-    status = U_ZERO_ERROR;
-    ucnv_toUnicode(converter.get(), &target, buffer.data() + buffer.size(), &source, limit, nullptr, true, &status);
-    for (const UChar* unit = buffer.data(); unit < target; ++unit) {
-      const char32_t c = *unit;
-      if (pending_high) {
-        if (c >= 0xDC00 && c <= 0xDFFF) {
-          append_code_point(out, 0x10000 + ((pending_high - 0xD800) << 10) + (c - 0xDC00));
-          pending_high = 0;
-          continue;
-        }
-        append_code_point(out, 0xFFFD);
-        pending_high = 0;
-      }
-      if (c >= 0xD800 && c <= 0xDBFF) {
-        pending_high = c;
-      } else if (c >= 0xDC00 && c <= 0xDFFF) {
-        append_code_point(out, 0xFFFD);
-      } else {
-        append_code_point(out, c);
-      }
-    }
-  } while (status == U_BUFFER_OVERFLOW_ERROR);
-  if (pending_high) append_code_point(out, 0xFFFD);
-  return out;
-}
-
-std::string decode_windows_1252(std::string_view body) {
-  std::string out;
-  out.reserve(body.size());
-  for (const char byte : body) {
-    const auto b = static_cast<unsigned char>(byte);
-    if (b < 0x80) {
-      out.push_back(byte);
-    } else {
-      append_code_point(out, b < 0xA0 ? windows_1252_high[b - 0x80] : b);
-    }
-  }
-  return out;
-}
-
-std::string decode_user_defined(std::string_view body) {
-  std::string out;
-  for (const char byte : body) {
-    const auto b = static_cast<unsigned char>(byte);
-    if (b < 0x80) {
-      out.push_back(byte);
-    } else {
-      append_code_point(out, 0xF780 + b - 0x80);
-    }
-  }
-  return out;
+  return nullptr;
 }
 
 std::string decode_as(std::string_view body, std::string_view encoding) {
-  if (encoding == "windows-1252") return decode_windows_1252(body);
-  if (encoding == "x-user-defined") return decode_user_defined(body);
-  if (encoding == "replacement") return body.empty() ? std::string() : std::string("\xEF\xBF\xBD");
-  for (const auto& [name, icu_name] : icu_names) {
-    if (name == encoding) return decode_with_icu(body, icu_name);
-  }
-  return decode_with_icu(body, std::string(encoding).c_str());
+  if (encoding == "UTF-8") return decode_utf8(body);
+  if (encoding == "UTF-16BE") return decode_utf16(body, true);
+  if (encoding == "UTF-16LE") return decode_utf16(body, false);
+  if (encoding == "GBK" || encoding == "gb18030") return decode_gb18030(body);
+  if (encoding == "Big5") return decode_big5(body);
+  if (encoding == "EUC-JP") return decode_euc_jp(body);
+  if (encoding == "ISO-2022-JP") return decode_iso_2022_jp(body);
+  if (encoding == "Shift_JIS") return decode_shift_jis(body);
+  if (encoding == "EUC-KR") return decode_euc_kr(body);
+  if (encoding == "x-user-defined") return decode_x_user_defined(body);
+  if (encoding == "replacement") return decode_replacement(body);
+  if (const SingleByteIndex* index = single_byte_index_of(encoding)) return decode_single_byte(body, *index);
+  return decode_utf8(body);
 }
 
 }  // namespace

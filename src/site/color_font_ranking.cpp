@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "lib/unicode_text.h"
 #include "site/bounded_list.h"
@@ -28,6 +31,56 @@ constexpr std::array<std::string_view, 23> skipped_font_prefixes{
 
 int hex_value(char digit) { return digit <= '9' ? digit - '0' : digit - 'a' + 10; }
 
+// How often each colour occurs, by its 24-bit value. A few thousand distinct
+// colours stay in a map; a text with more (a page of nothing but colours)
+// gets one counter for every possible colour: 64 MiB at most, whatever the
+// text holds. A text of 32-bit counts would have to be over 16 GiB long.
+class ColorCounts {
+ public:
+  void add(uint32_t rgb) {
+    if (!dense_.empty()) {
+      ++dense_[rgb];
+      return;
+    }
+    ++sparse_[rgb];
+    if (sparse_.size() > max_sparse) {
+      dense_.assign(size_t{1} << 24, 0);
+      for (const auto& [color, count] : sparse_) dense_[color] = count;
+      sparse_ = {};
+    }
+  }
+
+  // Up to `limit` colours, the most frequent first; equal counts by the
+  // smaller value, which is the order of their texts.
+  std::vector<uint32_t> most_frequent(size_t limit) const {
+    std::vector<std::pair<uint32_t, uint32_t>> best;  // count, colour
+    const auto ahead = [](const auto& a, const auto& b) {
+      return a.first != b.first ? a.first > b.first : a.second < b.second;
+    };
+    const auto consider = [&](uint32_t color, uint32_t count) {
+      const std::pair<uint32_t, uint32_t> entry{count, color};
+      if (best.size() == limit && !ahead(entry, best.back())) return;
+      best.insert(std::upper_bound(best.begin(), best.end(), entry, ahead), entry);
+      if (best.size() > limit) best.pop_back();
+    };
+    if (dense_.empty()) {
+      for (const auto& [color, count] : sparse_) consider(color, count);
+    } else {
+      for (uint32_t color = 0; color < dense_.size(); ++color) {
+        if (dense_[color] != 0) consider(color, dense_[color]);
+      }
+    }
+    std::vector<uint32_t> colors;
+    for (const auto& entry : best) colors.push_back(entry.second);
+    return colors;
+  }
+
+ private:
+  static constexpr size_t max_sparse = 4096;
+  std::unordered_map<uint32_t, uint32_t> sparse_;
+  std::vector<uint32_t> dense_;
+};
+
 std::string trim_quotes(std::string_view text) {
   while (!text.empty() && (text.front() == '"' || text.front() == '\'')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == '"' || text.back() == '\'')) text.remove_suffix(1);
@@ -37,33 +90,36 @@ std::string trim_quotes(std::string_view text) {
 }  // namespace
 
 std::vector<std::string> collect_design(std::string_view style_text) {
-  std::unordered_map<std::string, uint64_t> counts;
+  ColorCounts counts;
   for_each_hex_color(style_text, [&](std::string_view digits) {
-    std::string six;
+    uint32_t rgb = 0;
     for (const char digit : digits) {
       const char lower = digit >= 'A' && digit <= 'F' ? static_cast<char>(digit - 'A' + 'a') : digit;
-      six.append(digits.size() == 3 ? 2 : 1, lower);
+      for (int times = digits.size() == 3 ? 2 : 1; times > 0; --times) {
+        rgb = (rgb << 4) | static_cast<uint32_t>(hex_value(lower));
+      }
     }
-    int channels[3];
-    for (int i = 0; i < 3; ++i) channels[i] = hex_value(six[2 * i]) * 16 + hex_value(six[2 * i + 1]);
+    const int channels[3] = {static_cast<int>(rgb >> 16), static_cast<int>((rgb >> 8) & 0xff),
+                             static_cast<int>(rgb & 0xff)};
     const auto [low, high] = std::minmax({channels[0], channels[1], channels[2]});
     if (high - low < min_channel_spread) return;
-    ++counts["#" + six];
-  });
-  std::vector<std::pair<std::string, uint64_t>> ranked(counts.begin(), counts.end());
-  std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
-    return a.second != b.second ? a.second > b.second : a.first < b.first;
+    counts.add(rgb);
   });
   std::vector<std::string> colors;
-  for (size_t i = 0; i < ranked.size() && i < max_colors; ++i) colors.push_back(ranked[i].first);
+  for (const uint32_t rgb : counts.most_frequent(max_colors)) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(rgb));
+    colors.emplace_back(text);
+  }
   return colors;
 }
 
 std::vector<std::string> collect_fonts(std::string_view style_text) {
   std::vector<std::string> fonts;
+  const auto has_room = [&] { return fonts.size() < max_fonts; };
   for_each_match(google_fonts_re(), style_text, [&](const Match& match) {
     std::string_view families = *match.group(1);
-    while (true) {
+    while (has_room()) {
       const size_t bar = families.find('|');
       std::string name(families.substr(0, std::min(bar, families.find(':'))));
       std::replace(name.begin(), name.end(), '+', ' ');
@@ -71,17 +127,19 @@ std::vector<std::string> collect_fonts(std::string_view style_text) {
       if (bar == std::string_view::npos) break;
       families.remove_prefix(bar + 1);
     }
+    return has_room();
   });
+  if (!has_room()) return fonts;
   for_each_match(font_family_re(), style_text, [&](const Match& match) {
     const std::string_view value = *match.group(1);
     const std::string name(trim_white_space(trim_quotes(trim_white_space(value.substr(0, value.find(','))))));
-    if (name.empty()) return;
+    if (name.empty() || name.size() > max_font_bytes) return true;
     const std::string lowered = to_lower_unicode(name);
     for (const std::string_view prefix : skipped_font_prefixes) {
-      if (lowered.starts_with(prefix)) return;
+      if (lowered.starts_with(prefix)) return true;
     }
-    if (name.size() > max_font_bytes) return;
     push_unique(fonts, name, max_fonts);
+    return has_room();
   });
   return fonts;
 }

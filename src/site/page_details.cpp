@@ -31,26 +31,32 @@ void read_images(std::string_view markup, const Url& page, SiteAnalysis& record)
   const std::string page_host_text = page.host_name();
   const std::string_view page_host = strip_www(page_host_text);
   for_each_match(img_re(), markup, [&](const Match& match) {
+    const bool images_full = record.images.size() >= max_images;
+    // With the list full, only a logo is still looked for; with both found, nothing.
+    if (images_full && !record.logo.empty()) return false;
     const AttributeMap attributes = tag_attrs(match.whole());
     const std::string* source = attribute(attributes, "src");
     if (!source) source = attribute(attributes, "data-src");
-    if (!source || source->empty() || source->starts_with("data:")) return;
-    auto resolved = resolve_link(page, *source);
-    if (!resolved) return;
+    if (!source || source->empty() || source->starts_with("data:")) return true;
     const std::string* alt = attribute(attributes, "alt");
     const std::string* css_class = attribute(attributes, "class");
     const std::string probe =
         to_lower_unicode(*source + " " + (alt ? *alt : std::string()) + " " + (css_class ? *css_class : std::string()));
-    if (record.logo.empty() && probe.find("logo") != std::string::npos) {
+    const bool logo = record.logo.empty() && probe.find("logo") != std::string::npos;
+    if (images_full && !logo) return true;
+    auto resolved = resolve_link(page, *source);
+    if (!resolved) return true;
+    if (logo) {
       record.logo = std::move(*resolved);
-      return;
+      return true;
     }
     if (probe.find("icon") != std::string::npos || probe.find("pixel") != std::string::npos ||
         source->ends_with(".gif")) {
-      return;
+      return true;
     }
-    if (!on_own_site(*resolved, page_host)) return;
+    if (!on_own_site(*resolved, page_host)) return true;
     push_unique(record.images, std::move(*resolved), max_images);
+    return true;
   });
   if (!record.logo.empty()) std::erase(record.images, record.logo);
 }
@@ -81,7 +87,10 @@ size_t count_occurrences(std::string_view text, std::string_view word) {
 }
 
 std::string address_form_of(std::string_view page_text) {
-  const std::string padded = " " + to_lower_unicode(page_text) + " ";
+  const std::string lowered = to_lower_unicode(page_text);
+  std::string padded;
+  padded.reserve(lowered.size() + 2);
+  padded.append(" ").append(lowered).append(" ");
   size_t formal = 0;
   for (const std::string_view word : {" sie ", " ihr ", " ihnen "}) formal += count_occurrences(padded, word);
   size_t informal = 0;

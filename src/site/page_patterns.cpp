@@ -43,9 +43,6 @@ PATTERN(hours_re, "(?i)\xC3\xB6" "ffnungszeiten")
 PATTERN(footer_re, "(?i)(kontakt|copyright|\xC2\xA9|impressum|datenschutz|folgen sie|facebook|instagram)")
 
 namespace detail {
-// The word boundary behind the digits is checked by the caller.
-PATTERN(hex_color_re, "#([0-9a-fA-F]{6}|[0-9a-fA-F]{3})")
-
 bool ends_word(std::string_view text, size_t at) { return !is_word_char(code_point_at(text, at)); }
 }  // namespace detail
 
@@ -79,6 +76,9 @@ std::optional<Match> first_match(const RE2& re, std::string_view text) { return 
 
 std::string replace_with_space(const RE2& re, std::string_view text) {
   std::string out;
+  // No pattern matches the empty text, so the result is never longer: one
+  // allocation instead of many for a large page.
+  out.reserve(text.size());
   size_t copied = 0;
   Matches matches(re, text);
   while (auto match = matches.next()) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace welm::site {
 
@@ -60,10 +61,18 @@ class Matches {
   size_t at_ = 0;
 };
 
+// A callback that returns a bool ends the scan by returning false: once its
+// list is full, the rest of a large page is not read.
 template <class F>
 void for_each_match(const RE2& re, std::string_view text, F&& on_match) {
   Matches matches(re, text);
-  while (auto match = matches.next()) on_match(*match);
+  while (auto match = matches.next()) {
+    if constexpr (std::is_same_v<std::invoke_result_t<F&, const Match&>, bool>) {
+      if (!on_match(*match)) return;
+    } else {
+      on_match(*match);
+    }
+  }
 }
 
 std::optional<Match> first_match(const RE2& re, std::string_view text);
@@ -80,25 +89,27 @@ void for_each_hex_color(std::string_view text, F&& on_digits);
 std::optional<std::string_view> find_phone(std::string_view text);
 
 namespace detail {
-const RE2& hex_color_re();
 bool ends_word(std::string_view text, size_t at);
 }  // namespace detail
 
 template <class F>
 void for_each_hex_color(std::string_view text, F&& on_digits) {
-  // RE2 knows only ASCII word boundaries, so the end of the word is checked here.
-  const re2::StringPiece whole(text.data(), text.size());
-  re2::StringPiece groups[2];
+  // "#", then six hexadecimal digits or else three, the leftmost first, each
+  // ending a word (checked here: RE2 knows only ASCII word boundaries).
+  // Scanned by hand: a page of nothing but colours would otherwise cost one
+  // pattern search per colour.
+  const auto is_hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
   size_t at = 0;
-  while (at < text.size() &&
-         detail::hex_color_re().Match(whole, at, text.size(), RE2::UNANCHORED, groups, 2)) {
-    const auto begin = static_cast<size_t>(groups[0].data() - text.data());
-    const size_t end = begin + groups[0].size();
-    if (detail::ends_word(text, end)) {
-      on_digits(std::string_view(groups[1].data(), groups[1].size()));
+  while ((at = text.find('#', at)) != std::string_view::npos) {
+    size_t digits = 0;
+    while (digits < 6 && at + 1 + digits < text.size() && is_hex(text[at + 1 + digits])) ++digits;
+    const size_t taken = digits == 6 ? 6 : digits >= 3 ? 3 : 0;
+    const size_t end = at + 1 + taken;
+    if (taken != 0 && detail::ends_word(text, end)) {
+      on_digits(text.substr(at + 1, taken));
       at = end;
     } else {
-      at = begin + 1;  // six digits that run on leave no room for three either
+      at += 1;  // six digits that run on leave no room for three either
     }
   }
 }

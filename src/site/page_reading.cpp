@@ -31,10 +31,13 @@ constexpr std::array<std::string_view, 6> social_domains{"facebook.com", "instag
 
 void read_meta_tags(std::string_view markup, const Url& page, SiteAnalysis& record) {
   for_each_match(meta_re(), markup, [&](const Match& match) {
+    if (!record.description.empty() && record.images.size() >= max_images && record.colors.size() >= max_colors) {
+      return false;  // nothing more to take
+    }
     const AttributeMap attributes = tag_attrs(match.whole());
     const std::string* kind = attribute(attributes, "name");
     if (!kind) kind = attribute(attributes, "property");
-    if (!kind) return;
+    if (!kind) return true;
     const std::string lowered = to_lower_unicode(*kind);
     const std::string* given = attribute(attributes, "content");
     const std::string content = given ? *given : std::string();
@@ -45,6 +48,7 @@ void read_meta_tags(std::string_view markup, const Url& page, SiteAnalysis& reco
     } else if (lowered == "theme-color") {
       push_unique(record.colors, to_lower_unicode(content), max_colors);
     }
+    return true;
   });
 }
 
@@ -52,15 +56,19 @@ void read_headings(std::string_view script_free, SiteAnalysis& record) {
   for_each_match(heading_re(), script_free, [&](const Match& match) {
     std::string text = clean_text(*match.group(2));
     if (text.size() >= 3 && text.size() <= 139) push_unique(record.headings, std::move(text), max_headings);
+    return record.headings.size() < max_headings;
   });
 }
 
 void read_navigation(std::string_view script_free, SiteAnalysis& record) {
+  const auto has_room = [&] { return record.nav.size() < max_nav; };
   for_each_match(nav_re(), script_free, [&](const Match& nav) {
     for_each_match(anchor_re(), *nav.group(1), [&](const Match& link) {
       std::string text = clean_text(*link.group(2));
       if (text.size() >= 2 && text.size() <= 39) push_unique(record.nav, std::move(text), max_nav);
+      return has_room();
     });
+    return has_room();
   });
 }
 
@@ -68,6 +76,7 @@ void read_paragraphs(std::string_view script_free, SiteAnalysis& record) {
   for_each_match(paragraph_re(), script_free, [&](const Match& match) {
     const std::string text = clean_text(*match.group(1));
     if (text.size() >= 51) push_unique(record.texts, std::string(first_chars(text, paragraph_chars)), max_texts);
+    return record.texts.size() < max_texts;
   });
 }
 
@@ -87,6 +96,8 @@ void read_link_targets(std::string_view markup, SiteAnalysis& record) {
         }
       }
     }
+    return record.phones.size() < max_phones || record.emails.size() < max_emails ||
+           record.socials.size() < max_socials;
   });
 }
 

@@ -32,19 +32,24 @@ SiteAnalysis analyze_site(const HttpClient& client, std::string_view address_tex
   const auto page = parse_url(address_text);
   if (!page) return failed("", invalid_address_text);
 
-  const auto response = fetch_site_text(client, page->href(), {page_byte_cap, Oversize::unreadable, true});
+  auto response = fetch_site_text(client, page->href(), {page_byte_cap, Oversize::unreadable, true});
   if (!response) return failed(std::string(address_text), unreachable_text);
   if (response->status < 200 || response->status > 299) {
     return failed(std::string(address_text), "Seite antwortet mit " + std::to_string(response->status));
   }
-  const std::string markup = response->text.value_or(std::string());
+  const std::string markup = std::move(response->text).value_or(std::string());
+  return analyze_page(markup, *page, [&client](const std::vector<std::string>& sheets, std::string& style_text) {
+    append_sheets(client, sheets, style_text);
+  });
+}
 
-  SiteAnalysis record = extract_page(markup, *page);
+SiteAnalysis analyze_page(std::string_view markup, const Url& page, const SheetReader& read_sheets) {
+  SiteAnalysis record = extract_page(markup, page);
 
   std::string style_text = first_style_text(markup);
   for (auto& color : collect_design(style_text)) push_unique(record.colors, std::move(color), max_colors);
 
-  append_sheets(client, stylesheet_links(markup, *page), style_text);
+  read_sheets(stylesheet_links(markup, page), style_text);
   if (record.colors.size() <= few_colors) {
     for (auto& color : collect_design(style_text)) push_unique(record.colors, std::move(color), max_colors_second_pass);
   }

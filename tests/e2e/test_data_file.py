@@ -1,6 +1,9 @@
 """The data file through the real window: where it lives, what is written, what comes back."""
 import json
 import os
+import re
+import signal
+import time
 import unittest
 
 from welm_driver import WelmWindow
@@ -97,15 +100,82 @@ class DataFileTest(unittest.TestCase):
         for leftover in ("", ".tmp", ".bak"):
             self.assertFalse(os.path.exists(self.window.data_file_path + leftover))
 
-    def test_a_broken_data_file_falls_back_to_the_backup(self):
+    def test_a_broken_data_file_falls_back_to_the_backup_and_is_set_aside(self):
         path = self.window.data_file_path
         os.makedirs(os.path.dirname(path), exist_ok=True)
+        broken = b'{"leads": {"node/1": {"name": "Ha'
         with open(path, "wb") as f:
-            f.write(b'{"leads": {"node/1": {"name": "Ha')
+            f.write(broken)
         with open(path + ".bak", "wb") as f:
             f.write(json.dumps({"leads": {}, "settings": {"name": "Aus der Sicherung"}}).encode())
+        answer = self.window.invoke("load_state")["ok"]
+        set_aside = answer.pop("setAside")
+        self.assertEqual(answer, {"leads": {}, "settings": {"name": "Aus der Sicherung"}})
+        self.assertEqual(len(set_aside), 1)
+        self.assertRegex(set_aside[0], "^" + re.escape(path) + r"\.broken-\d+$")
+        with open(set_aside[0], "rb") as f:
+            self.assertEqual(f.read(), broken)
+        self.assertFalse(os.path.exists(path))
+        # Nothing more is set aside once the broken file is out of the way.
         self.assertEqual(self.window.invoke("load_state"),
                          {"ok": {"leads": {}, "settings": {"name": "Aus der Sicherung"}}})
+
+    def test_a_lone_surrogate_in_the_pages_text_is_stored_as_a_replacement_character(self):
+        # Built in the page: a JavaScript string may hold half of a surrogate pair.
+        answers = json.loads(self.window.async_script(
+            "const done = arguments[0]; const invoke = window.__SHELL__.core.invoke;"
+            "const note = 'x' + String.fromCharCode(0xD800) + 'y';"
+            "const results = [];"
+            "const record = (p) => p.then((ok) => results.push({ok}), (err) => results.push({err}));"
+            "record(invoke('save_state', { data: { leads: { a: { note } } } }))"
+            ".then(() => record(invoke('save_state', { data: { leads: { a: { note, n: 2 } } } })))"
+            ".then(() => done(JSON.stringify(results)));"))
+        self.assertEqual(answers, [{"ok": None}, {"ok": None}])
+        with open(self.window.data_file_path, "rb") as f:
+            self.assertEqual(json.loads(f.read()), {"leads": {"a": {"note": "x\ufffdy", "n": 2}}})
+
+    def test_saves_sent_together_are_answered_in_order_and_a_load_sees_the_last(self):
+        # Twelve saves of about 1 MB each, sent without waiting, then a load.
+        order = json.loads(self.window.async_script(
+            "const done = arguments[0]; const invoke = window.__SHELL__.core.invoke;"
+            "const order = []; const pad = 'x'.repeat(1000000); const calls = [];"
+            "for (let n = 0; n < 12; n += 1) {"
+            "  calls.push(invoke('save_state', { data: { n, pad } }).then((ok) => order.push([n, ok]),"
+            "    (err) => order.push([n, err])));"
+            "}"
+            "calls.push(invoke('load_state').then((doc) => order.push(['load', doc.n])));"
+            "Promise.all(calls).then(() => done(JSON.stringify(order)));"))
+        self.assertEqual(order, [[n, None] for n in range(12)] + [["load", 11]])
+        with open(self.window.data_file_path, "rb") as f:
+            self.assertEqual(json.loads(f.read())["n"], 11)
+
+
+class KilledDuringSavesTest(unittest.TestCase):
+    def test_a_kill_while_the_writer_works_leaves_a_readable_file_and_no_litter(self):
+        window = WelmWindow()
+        home, path = window.home, window.data_file_path
+        try:
+            self.assertEqual(window.invoke("save_state", {"data": {"n": -1}}), {"ok": None})
+            # Large saves queued up, and the program killed while it works through them.
+            window.script(
+                "const pad = 'x'.repeat(3000000);"
+                "for (let n = 0; n < 8; n += 1) window.__SHELL__.core.invoke('save_state', { data: { n, pad } });")
+            # The first of them has reached the disk once the backup appears.
+            deadline = time.monotonic() + 30
+            while not os.path.exists(path + ".bak") and time.monotonic() < deadline:
+                time.sleep(0.01)
+        finally:
+            os.killpg(window.driver.pid, signal.SIGKILL)
+            window.session = None
+            window.close()
+
+        window = WelmWindow(home=home)
+        self.addCleanup(window.close)
+        stored = window.invoke("load_state")["ok"]
+        self.assertIn(stored["n"], range(-1, 8))
+        self.assertNotIn("setAside", stored)
+        self.assertEqual(window.invoke("save_state", {"data": {}}), {"ok": None})
+        self.assertEqual(sorted(os.listdir(os.path.dirname(path))), ["welm.json", "welm.json.bak"])
 
 
 if __name__ == "__main__":

@@ -64,6 +64,23 @@ class ShellTest(unittest.TestCase):
         self.window.wait_until("return document.readyState === 'complete'")
         self.assertEqual(self.window.script("return location.href"), "welm://localhost/index.html")
 
+    def test_a_link_to_another_path_of_the_own_origin_is_not_followed(self):
+        # Only the page itself may be shown: a click on such a link left the window on "Not Found".
+        start = "welm://localhost/index.html"
+        self.addCleanup(self.window.script, f"if (location.href !== '{start}') location.href = '{start}'; return true;")
+        for path in ("/nothing.html", "/style.css", "/index.html?neu"):
+            with self.subTest(path=path):
+                self.window.script(
+                    "window.__stayed = true; const a = document.createElement('a'); a.id = 'own-link';"
+                    "a.href = arguments[0]; a.textContent = 'Weiter';"
+                    "a.style.cssText = 'position:fixed;top:0;left:0;z-index:2147483647;padding:20px;background:#fff';"
+                    "document.body.appendChild(a); return true;", path)
+                self.window.click("#own-link")
+                self.window.wait_until("return document.readyState === 'complete'")
+                self.assertEqual(self.window.script("return location.href"), start)
+                self.assertTrue(self.window.script("return window.__stayed === true"), "the page was not reloaded")
+                self.window.script("document.getElementById('own-link').remove(); return true;")
+
     def test_missing_argument_is_rejected(self):
         result = self.window.invoke("audit_sites", {})
         if result.get("err") == "Command audit_sites not found":

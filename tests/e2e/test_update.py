@@ -41,7 +41,7 @@ def signature_with_key_id(key_id):
     """A signature in minisign's form that names the trusted key but signs nothing: it must fail the check."""
     line = base64.b64encode(b"ED" + key_id + bytes(64)).decode()
     return (f"untrusted comment: signature from minisign secret key\n{line}\n"
-            f"trusted comment: welm 1.0.1\n{base64.b64encode(bytes(64)).decode()}\n")
+            f"trusted comment: version:1.0.1 platform:linux-x86_64\n{base64.b64encode(bytes(64)).decode()}\n")
 
 CHECK_SCRIPT = """
 const done = arguments[0];

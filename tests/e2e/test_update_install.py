@@ -50,8 +50,10 @@ class ReleaseHost:
         self.server.shutdown()
 
 
-def sign(path, key):
-    subprocess.run(["minisign", "-S", "-s", key, "-m", path, "-t", "welm 1.0.1"], check=True,
+def sign(path, key, version="1.0.1"):
+    """Signs as a release is signed: the trusted comment names the version and the platform."""
+    comment = f"version:{version} platform:linux-x86_64 file:welm-{version}-linux-x86_64"
+    subprocess.run(["minisign", "-S", "-s", key, "-m", path, "-t", comment], check=True,
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     with open(path + ".minisig", encoding="utf-8") as f:
         return f.read()
@@ -111,6 +113,17 @@ class UpdateInstallTest(unittest.TestCase):
         with open(self.program, "rb") as f:
             self.assertEqual(f.read(), self.package_bytes)
         self.assertTrue(os.access(self.program, os.X_OK))
+
+    def test_an_older_release_offered_as_newer_is_refused(self):
+        # The feed offers 1.0.1, but the package's signature vouches for 1.0.0 only.
+        self.start(sign(self.package, TEST_KEY, version="1.0.0"))
+        self.window.wait_until("return document.getElementById('update-status').className.includes('error')")
+        self.assertEqual(self.window.text("#update-status"),
+                         "Update fehlgeschlagen: Signierte Version 1.0.0 ist nicht die angebotene 1.0.1 – "
+                         "nichts installiert. Lade es auf welm.pemko.de/download herunter.")
+        with open(self.program, "rb") as f:
+            self.assertEqual(f.read(), self.old_bytes)
+        self.assertFalse(os.path.exists(self.mark))
 
 
 if __name__ == "__main__":

@@ -83,6 +83,30 @@ class HttpClientTest : public ::testing::Test {
       res.set_content(std::string(100000, 'x'), "text/plain");
     });
     r.Get("/to-file", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/hostname"); });
+    // /status/N answers N with a Location to /hop/0 and a body of its own.
+    r.Get(R"(/status/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      res.status = std::stoi(req.matches[1]);
+      res.set_header("Location", "/hop/0");
+      res.set_content("own body", "text/plain");
+    });
+    // A Location that is no URL: a space in the host.
+    r.Get("/bad-location", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 302;
+      res.set_header("Location", "http://bad host/");
+      res.set_content("own body", "text/plain");
+    });
+    // POST /post/N answers N with a Location to /method, which tells how it was asked.
+    r.Post(R"(/post/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      res.status = std::stoi(req.matches[1]);
+      res.set_header("Location", "/method");
+    });
+    for (const char* method : {"GET", "POST"}) {
+      auto answer = [method](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(std::string(method) + " " + req.body, "text/plain");
+      };
+      if (std::string(method) == "GET") r.Get("/method", answer);
+      else r.Post("/method", answer);
+    }
     server_.start();
   }
   ~HttpClientTest() override { gate_.open(); }
@@ -116,6 +140,47 @@ TEST_F(HttpClientTest, RedirectLimitsOfBothClients) {
     } else {
       EXPECT_EQ(answer.error().kind, TransportError::Kind::redirects) << c.label;
     }
+  }
+}
+
+// Only 301, 302, 303, 307 and 308 are followed; any other status, or a
+// Location that cannot be parsed, makes the response itself the final one.
+TEST_F(HttpClientTest, RedirectStatusesThatAreFollowed) {
+  struct Case {
+    std::string path;
+    int status;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"/status/301", 200, "end"},      {"/status/302", 200, "end"},      {"/status/303", 200, "end"},
+      {"/status/307", 200, "end"},      {"/status/308", 200, "end"},      {"/status/300", 300, "own body"},
+      {"/status/305", 305, "own body"}, {"/status/306", 306, "own body"},
+      {"/status/399", 399, "own body"}, {"/bad-location", 302, "own body"},
+  };
+  const auto client = client_with(site_client_settings());
+  for (const auto& c : cases) {
+    const auto answer = client->fetch({"GET", server_.url(c.path), {}, {}});
+    ASSERT_TRUE(answer) << c.path << ": " << answer.error().chain();
+    EXPECT_EQ(answer->head.status, c.status) << c.path;
+    EXPECT_EQ(answer->body, c.body) << c.path;
+    EXPECT_EQ(answer->head.final_url, server_.url(c.status == 200 ? "/hop/0" : c.path)) << c.path;
+  }
+}
+
+TEST_F(HttpClientTest, RedirectsOfAPost) {
+  struct Case {
+    int status;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {301, "GET "}, {302, "GET "}, {303, "GET "}, {307, "POST data=1"}, {308, "POST data=1"},
+  };
+  const auto client = client_with(api_client_settings());
+  for (const auto& c : cases) {
+    const auto answer = client->fetch(
+        {"POST", server_.url("/post/" + std::to_string(c.status)), {{"content-type", "application/x-www-form-urlencoded"}}, "data=1"});
+    ASSERT_TRUE(answer) << c.status;
+    EXPECT_EQ(answer->body, c.answer) << c.status;
   }
 }
 

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <fstream>
 #include <future>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace welm {
 namespace {
@@ -26,6 +30,49 @@ TEST(RunTime, ShortTaskRunsWhileALongOneHoldsAWorker) {
     release->set_value();
     ASSERT_TRUE(ran) << "round " << round;
   }
+}
+
+size_t resident_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * 4096;
+}
+
+// A task that freed much memory in small pieces, some of which live on (as
+// results do), leaves the freed pages to the system instead of keeping them
+// for the process's lifetime.
+TEST(RunTime, MemoryFreedByATaskGoesBackToTheSystem) {
+  constexpr size_t block = 1024;
+  constexpr size_t blocks = 96 * 1024;  // 96 MiB
+  std::vector<char*> survivors;
+  std::promise<void> done;
+  const size_t before = resident_bytes();
+  spawn_task([&] {
+    std::vector<char*> all(blocks);
+    for (char*& piece : all) {
+      piece = new char[block];
+      std::memset(piece, 1, block);
+    }
+    for (size_t i = 0; i < blocks; ++i) {
+      if (i % 64 == 0) {
+        survivors.push_back(all[i]);
+      } else {
+        delete[] all[i];
+      }
+    }
+    done.set_value();
+  });
+  done.get_future().wait();
+  // The pages go back once the task has ended; wait for that, not longer.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  bool given_back = false;
+  while (!given_back && std::chrono::steady_clock::now() < deadline) {
+    given_back = resident_bytes() < before + (40u << 20);
+    if (!given_back) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  for (char* piece : survivors) delete[] piece;
+  EXPECT_TRUE(given_back) << (resident_bytes() - before) / (1 << 20) << " MiB still resident";
 }
 
 }  // namespace

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
+#include <cstring>
+#include <random>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "commands/dispatcher.h"
+#include "lib/data_file_writer.h"
+#include "lib/pretty_json.h"
 #include "lib/temp_folder.h"
 #include "support/recording_responder.h"
 
@@ -74,6 +80,8 @@ enum class Backup { absent, valid, unreadable };
 
 TEST(LoadState, StoredFilesWithAndWithoutBackup) {
   const std::string backup_bytes = R"({"from":"backup"})";
+  const std::string broken = "welm.json.broken-1700000000123";
+  const std::string broken_backup = "welm.json.bak.broken-1700000000123";
   for (const auto& stored : stored_files) {
     for (const Backup backup : {Backup::absent, Backup::valid, Backup::unreadable}) {
       SCOPED_TRACE(std::string(stored.label) + ", backup " + std::to_string(static_cast<int>(backup)));
@@ -85,29 +93,42 @@ TEST(LoadState, StoredFilesWithAndWithoutBackup) {
       const json answer = load_state(dir.path(), now_ms);
 
       if (stored.readable) {
+        // Untouched on disk, and the answer is the file as it is.
         EXPECT_EQ(answer, json::parse(stored.bytes));
-      } else if (backup == Backup::valid) {
-        EXPECT_EQ(answer, json::parse(backup_bytes));
-      } else {
-        EXPECT_EQ(answer, json::object());
-      }
-      if (stored.readable || backup == Backup::valid) {
-        // Untouched on disk.
         EXPECT_EQ(read_bytes(dir / "welm.json"), stored.bytes);
         EXPECT_EQ(names_in(dir.path()).size(), backup == Backup::absent ? 1u : 2u);
         continue;
       }
-      // Nothing readable: both files kept under names that no save uses.
-      const std::string broken = "welm.json.broken-1700000000123";
+      // The unreadable data file is kept under a name that no save uses, and
+      // the answer names it.
       EXPECT_EQ(read_bytes(dir / broken), stored.bytes);
-      if (backup == Backup::unreadable) {
-        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"welm.json.bak.broken-1700000000123", broken}));
-        EXPECT_EQ(read_bytes(dir / "welm.json.bak.broken-1700000000123"), "{\"cut");
+      if (backup == Backup::valid) {
+        EXPECT_EQ(answer, (json{{"from", "backup"}, {"setAside", {(dir / broken).string()}}}));
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"welm.json.bak", broken}));
+        EXPECT_EQ(read_bytes(dir / "welm.json.bak"), backup_bytes);
+      } else if (backup == Backup::unreadable) {
+        EXPECT_EQ(answer, (json{{"setAside", {(dir / broken).string(), (dir / broken_backup).string()}}}));
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{broken_backup, broken}));
+        EXPECT_EQ(read_bytes(dir / broken_backup), "{\"cut");
       } else {
+        EXPECT_EQ(answer, (json{{"setAside", {(dir / broken).string()}}}));
         EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{broken});
       }
     }
   }
+}
+
+TEST(LoadState, AnUnreadableNewerFileSurvivesTheSavesAfterTheBackupWasLoaded) {
+  TempFolder dir;
+  const std::string hand_edited = "{\"leads\": {\"n1\": {\"name\": \"Neu\",}}}";  // one comma too many
+  write_bytes(dir / "welm.json", hand_edited);
+  write_bytes(dir / "welm.json.bak", R"({"leads":{}})");
+  json page = load_state(dir.path(), now_ms);
+  page.erase("setAside");  // the page keeps only its own keys
+  ASSERT_TRUE(save_state(dir.path(), page));
+  ASSERT_TRUE(save_state(dir.path(), page));
+  EXPECT_EQ(read_bytes(dir / "welm.json.broken-1700000000123"), hand_edited);
+  EXPECT_EQ(load_state(dir.path(), now_ms), page);
 }
 
 TEST(LoadState, MissingFilesAndLeftovers) {
@@ -128,14 +149,17 @@ TEST(LoadState, ADataFileThatIsNoPlainFileIsNotWaitedOn) {
   TempFolder dir;
   ASSERT_EQ(::mkfifo((dir / "welm.json").c_str(), 0600), 0);  // nobody ever writes to it
   write_bytes(dir / "welm.json.bak", R"({"from":"backup"})");
-  EXPECT_EQ(load_state(dir.path(), now_ms), json::parse(R"({"from":"backup"})"));
+  const json answer = load_state(dir.path(), now_ms);
+  EXPECT_EQ(answer.at("from"), "backup");
+  EXPECT_EQ(answer.at("setAside"), json::array({(dir / "welm.json.broken-1700000000123").string()}));
 }
 
 TEST(LoadState, AnEarlierBrokenNameIsNeverOverwritten) {
   TempFolder dir;
   write_bytes(dir / "welm.json.broken-1700000000123", "first");
   write_bytes(dir / "welm.json", "second");
-  EXPECT_EQ(load_state(dir.path(), now_ms), json::object());
+  EXPECT_EQ(load_state(dir.path(), now_ms),
+            (json{{"setAside", {(dir / "welm.json.broken-1700000000123-2").string()}}}));
   EXPECT_EQ(read_bytes(dir / "welm.json.broken-1700000000123"), "first");
   EXPECT_EQ(read_bytes(dir / "welm.json.broken-1700000000123-2"), "second");
 }
@@ -144,7 +168,8 @@ TEST(SaveState, ExactBytesOfTheStoredDocument) {
   TempFolder dir;
   const json page = json::parse(R"({
     "leads": {"n1": {"name": "Bäckerei Müller", "note": "Zeile 1\nsagt \"ja\"\t\u0001/", "score": null,
-                     "reasons": [], "siteInfo": {}, "mailOk": true, "price": 1200, "km": 0.1, "lat": 1e21}},
+                     "reasons": [], "siteInfo": {}, "mailOk": true, "price": 1200, "km": 0.1, "lat": 1e21,
+                     "lon": 52.0952807}},
     "settings": {"name": "Pia", "goal": 3},
     "searches": []})");
   ASSERT_TRUE(save_state(dir.path(), page));
@@ -154,6 +179,7 @@ TEST(SaveState, ExactBytesOfTheStoredDocument) {
             "    \"n1\": {\n"
             "      \"km\": 0.1,\n"
             "      \"lat\": 1e+21,\n"
+            "      \"lon\": 52.0952807,\n"
             "      \"mailOk\": true,\n"
             "      \"name\": \"Bäckerei Müller\",\n"
             "      \"note\": \"Zeile 1\\nsagt \\\"ja\\\"\\t\\u0001/\",\n"
@@ -174,6 +200,43 @@ TEST(SaveState, ExactBytesOfTheStoredDocument) {
   ASSERT_TRUE(save_state(dir.path(), json::object()));
   EXPECT_EQ(read_bytes(dir / "welm.json"), "{}");
   EXPECT_EQ(state_file_text(json::parse(R"({"a":[1,[]]})")), "{\n  \"a\": [\n    1,\n    []\n  ]\n}");
+}
+
+TEST(DataFileText, NumbersInTheShortestFormThatReadsBack) {
+  const std::pair<double, const char*> cases[] = {
+      {0.1, "0.1"},           {52.0952807, "52.0952807"}, {43.02759, "43.02759"},
+      {-2.5, "-2.5"},         {1e21, "1e+21"},           {2e19, "2e+19"},
+      {1e15, "1e+15"},        {123456789012345.6, "123456789012345.6"},
+      {0.0001, "0.0001"},     {1.2e-5, "1.2e-05"},       {5e-324, "5e-324"},
+      {1.7976931348623157e308, "1.7976931348623157e+308"}, {0.30000000000000004, "0.30000000000000004"},
+      {1e100, "1e+100"},      {0.0, "0.0"},              {-0.0, "-0.0"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(json_float_text(value), text) << text;
+
+  // Any double reads back exactly, and never takes more digits than the library's own form.
+  std::mt19937_64 bits(20260309);
+  for (int i = 0; i < 200000; ++i) {
+    double value = 0;
+    const uint64_t pattern = bits();
+    std::memcpy(&value, &pattern, sizeof value);
+    if (!std::isfinite(value)) continue;
+    const std::string text = json_float_text(value);
+    ASSERT_EQ(std::strtod(text.c_str(), nullptr), value) << text;
+    ASSERT_LE(text.size(), json(value).dump().size()) << text;
+  }
+}
+
+TEST(SaveState, TheSameDepthLimitAsALoad) {
+  TempFolder root;
+  const json deepest = {{"a", json::parse(nested_arrays(127))}};
+  ASSERT_TRUE(save_state(root / "data", deepest));
+  EXPECT_EQ(load_state(root / "data", now_ms), deepest);
+
+  const json deeper = {{"a", json::parse(nested_arrays(128))}};
+  auto saved = save_state(root / "other", deeper);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error(), "Ungültige Daten – nichts gespeichert.");
+  EXPECT_FALSE(fs::exists(root / "other"));
 }
 
 TEST(SaveState, SiblingsAfterEachSave) {
@@ -257,7 +320,22 @@ TEST(SaveState, AFailedWriteOrRenameLeavesTheStoredFilesAlone) {
   }
 }
 
-TEST(SaveState, AKilledSaveNeverLeavesAnUnreadableDataFile) {
+// Writes one byte down a pipe for each answer; a failed save ends the process.
+class PipeResponder : public Responder {
+ public:
+  explicit PipeResponder(int fd) : fd_(fd) {}
+  void answer(bool ok, std::string) override {
+    if (!ok) ::_exit(2);
+    const char done = 1;
+    if (::write(fd_, &done, 1) != 1) ::_exit(3);
+  }
+  void emit(std::string, std::string) override {}
+
+ private:
+  int fd_;
+};
+
+TEST(SaveState, AKilledWriterNeverLeavesAnUnreadableDataFileOrLitter) {
   for (int round = 0; round < 40; ++round) {
     SCOPED_TRACE(round);
     TempFolder root;
@@ -267,18 +345,23 @@ TEST(SaveState, AKilledSaveNeverLeavesAnUnreadableDataFile) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      // Saves documents of changing size forever, one byte down the pipe after each.
+      // Saves documents of changing size through the writer forever, three
+      // at a time as a page does when the disk is slow.
       ::close(progress[0]);
+      auto state = std::make_shared<AppState>();
+      state->data_dir = dir;
+      auto responder = std::make_shared<PipeResponder>(progress[1]);
+      DataFileWriter writer(&save_state);
       for (int i = 0;; ++i) {
         const json document = {
             {"i", i}, {"pad", std::string(static_cast<size_t>(1 + (i * 7919 + round * 104729) % 400000), 'x')}};
-        if (!save_state(dir, document)) ::_exit(2);
-        const char done = 1;
-        if (::write(progress[1], &done, 1) != 1) ::_exit(3);
+        writer.post_save(PendingSave{Call("save_state", json::object(), responder, state),
+                                     [document]() -> Result<json, std::string> { return document; }});
+        if (i % 3 == 2) writer.finish();
       }
     }
     ::close(progress[1]);
-    // Wait for one to three finished saves; the kill then lands somewhere in the next.
+    // Wait for one to three answered saves; the kill then lands somewhere in the next.
     const int finished = 1 + round % 3;
     bool saved = true;
     for (int k = 0; k < finished && saved; ++k) {
@@ -295,7 +378,36 @@ TEST(SaveState, AKilledSaveNeverLeavesAnUnreadableDataFile) {
     ASSERT_TRUE(stored.has_value());
     EXPECT_GE(stored->at("i").get<int>(), finished - 1);
     EXPECT_TRUE(load_state(dir, now_ms).contains("i"));
+    // Whatever the kill left half-done, the next save clears it away.
+    ASSERT_TRUE(save_state(dir, json::object()));
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"welm.json", "welm.json.bak"}));
   }
+}
+
+TEST(SaveState, ACopyCutShortByACrashIsReplacedByTheNextSave) {
+  TempFolder root;
+  const fs::path dir = root / "data";
+  const json large = {{"pad", std::string(200000, 'x')}};
+  ASSERT_TRUE(save_state(dir, large));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A file size limit between the new document and the old one: the
+    // process dies inside the backup copy, as under a kill at that moment.
+    const rlimit limit{100000, 100000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    (void)save_state(dir, json{{"small", 1}});
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
+  EXPECT_EQ(read_state_file(data_file_path(dir)), large);
+  EXPECT_GT(names_in(dir).size(), 2u);  // the copy's temporary file, cut short
+
+  ASSERT_TRUE(save_state(dir, json{{"n", 1}}));
+  ASSERT_TRUE(save_state(dir, json{{"n", 2}}));
+  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"welm.json", "welm.json.bak"}));
 }
 
 TEST(StoreCommands, SaveLoadAndPathThroughTheDispatcher) {

@@ -61,6 +61,12 @@ TEST(PlaceLookup, AnswersAndFailures) {
       {"not an object", 200, "[1,2]", "„Xyzdorf“ nicht gefunden. Versuch es mit Ort und PLZ."},
       {"html error page", 502, "<html><body>Bad Gateway</body></html>", "Ortssuche hat ungültig geantwortet."},
       {"empty body", 200, "", "Ortssuche hat ungültig geantwortet."},
+      {"nested 50,000 deep", 200,
+       feature(R"({"coordinates":[13.4,52.5]})", (R"({"city":"Berlin","x":)" + std::string(50000, '[') +
+                                                  std::string(50000, ']') + "}").c_str()),
+       "Ortssuche hat ungültig geantwortet."},
+      {"byte-order mark", 200, "\xEF\xBB\xBF" + feature(R"({"coordinates":[13.4,52.5]})", "{}"),
+       "Ortssuche hat ungültig geantwortet."},
       {"no geometry", 200, R"({"features":[{"properties":{}}]})", "Ort ohne Koordinaten."},
       {"coordinates text", 200, feature(R"({"coordinates":"13.4,52.5"})", "{}"), "Ort ohne Koordinaten."},
       // A place without two numbers would put the search on the equator or the zero meridian.

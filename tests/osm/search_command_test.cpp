@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <zlib.h>
+
+#include <functional>
 
 #include "commands/dispatcher.h"
 #include "fake_services.h"
@@ -191,6 +195,10 @@ TEST(SearchCommand, MapDataServersInTurn) {
       R"({"type":"node","id":9,"lat":52,"lon":8.5,"tags":{"name":"Teil"}}]})";
   const std::string out_of_memory =
       R"({"remark":"runtime error: Query run out of memory using about 2048 MB of RAM.","elements":[]})";
+  const std::string deep_id = R"({"elements":[{"type":"node","id":)" + std::string(50000, '[') +
+                              std::string(50000, ']') + R"(,"lat":52,"lon":8.5,"tags":{"name":"Tief"}}]})";
+  std::string broken_at_end = elements_answer({1, 2});
+  broken_at_end.pop_back();
   const FailoverCase cases[] = {
       {"first answers", answers(200, elements_answer({1, 2})), answers(200, elements_answer({3})), "ok:node/1,node/2,",
        false},
@@ -204,6 +212,11 @@ TEST(SearchCommand, MapDataServersInTurn) {
        "Datenserver hat ungültig geantwortet.", true},
       {"body stalls then refused", {Behaviour::stall_in_body, 200, R"({"elements":[)"}, refuses,
        "Datenserver hat ungültig geantwortet.", true},
+      // Nothing of a broken answer stays, though its elements were read while it arrived.
+      {"broken at its end then whole", answers(200, broken_at_end), answers(200, elements_answer({3})),
+       "ok:node/3,", true},
+      {"id nested 50,000 deep then refused", answers(200, deep_id), refuses, "Datenserver hat ungültig geantwortet.",
+       true},
       {"no elements", answers(200, R"({"version":0.6})"), answers(200, elements_answer({3})), "ok:", false},
       {"elements no list", answers(200, R"({"elements":{"a":1}})"), answers(200, elements_answer({3})), "ok:", false},
       {"json null", answers(200, "null"), answers(200, elements_answer({3})), "ok:", false},
@@ -254,6 +267,95 @@ TEST(SearchCommand, FailingStatusBodyIsNotWaitedFor) {
   dispatch_command(fx.make("search", search_args()));
   ASSERT_TRUE(fx.out->wait_for_answer(30));
   EXPECT_EQ(outcome(fx), "Datenserver antwortet mit Fehler 503.");
+}
+
+// A gzip body of the pieces that `next` gives until it gives none.
+std::string gzip_of(const std::function<std::string()>& next) {
+  z_stream stream{};
+  deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  std::string out;
+  char buffer[1 << 16];
+  for (std::string piece = next();; piece = next()) {
+    const bool last = piece.empty();
+    stream.next_in = reinterpret_cast<Bytef*>(piece.data());
+    stream.avail_in = static_cast<uInt>(piece.size());
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(buffer);
+      stream.avail_out = sizeof buffer;
+      deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+      out.append(buffer, sizeof buffer - stream.avail_out);
+    } while (stream.avail_out == 0);
+    if (last) break;
+  }
+  deflateEnd(&stream);
+  return out;
+}
+
+// The answer `pieces` give, as a server that compresses it.
+std::string search_gzipped(const std::function<std::string()>& pieces) {
+  const std::string body = gzip_of(pieces);
+  test::LocalServer map_data;
+  map_data.routes().Post(".*", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_header("Content-Encoding", "gzip");
+    response.set_content(body, "application/json");
+  });
+  map_data.start();
+  FakeService geocoder(200, bielefeld);
+  geocoder.start();
+  auto fx = search_fixture(geocoder.origin(), {map_data.origin()});
+  command_search(fx.make("search", search_args()));
+  return outcome(fx);
+}
+
+size_t peak_resident_bytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<size_t>(usage.ru_maxrss) * 1024;
+}
+
+// The pieces of {"elements":[...]} with `count` elements that `element(i)` writes.
+std::function<std::string()> elements_of(size_t count, std::function<std::string(size_t)> element) {
+  return [count, element = std::move(element), at = size_t{0}, done = false]() mutable -> std::string {
+    if (done) return "";
+    std::string piece = at == 0 ? R"({"elements":[)" : "";
+    for (; at < count && piece.size() < (64u << 10); ++at) piece += (at ? "," : "") + element(at);
+    if (at == count) {
+      piece += "]}";
+      done = true;
+    }
+    return piece;
+  };
+}
+
+// Elements are read while the answer arrives and only what the records use
+// is kept, so a server cannot make the search hold its whole answer: 32 MiB
+// of elements, sent as a few hundred KiB, once took over a gigabyte.
+TEST(SearchCommand, LargeAnswersAreReadInLittleMemory) {
+  const struct {
+    const char* label;
+    std::function<std::string()> answer;
+    std::string outcome;
+  } cases[] = {
+      {"elements without tags",
+       elements_of((32u << 20) / 26, [](size_t i) { return R"({"type":"node","id":)" + std::to_string(i) + "}"; }),
+       "ok:"},
+      {"nothing but empty elements", elements_of((32u << 20) / 3, [](size_t) { return std::string("{}"); }),
+       "Datenserver hat ungültig geantwortet."},
+  };
+  for (const auto& c : cases) {
+    const size_t peak_before = peak_resident_bytes();
+    EXPECT_EQ(search_gzipped(c.answer), c.outcome) << c.label;
+    EXPECT_LT(peak_resident_bytes(), peak_before + (100u << 20)) << c.label;
+  }
+}
+
+// An answer with more businesses than a search can keep is refused whole.
+TEST(SearchCommand, AnswersWithMoreThanCanBeKeptAreRefused) {
+  const auto businesses = elements_of(max_kept_elements + 1, [](size_t i) {
+    const std::string n = std::to_string(i);
+    return R"({"type":"node","id":)" + n + R"(,"lat":52,"lon":8.5,"tags":{"name":"B)" + n + R"("}})";
+  });
+  EXPECT_EQ(search_gzipped(businesses), "Datenserver hat ungültig geantwortet.");
 }
 
 }  // namespace

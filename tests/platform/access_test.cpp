@@ -42,6 +42,18 @@ TEST(Access, LinkOpenerScope) {
   }
 }
 
+TEST(Access, TheWindowShowsOnlyTheStartPage) {
+  for (const char* uri : {"welm://localhost/index.html", "welm://localhost/index.html#leads"}) {
+    EXPECT_TRUE(is_start_page(uri, "/index.html")) << uri;
+  }
+  for (const char* uri : {"welm://localhost/", "welm://localhost", "welm://localhost/style.css",
+                          "welm://localhost/nothing.html", "welm://localhost/index.html?x=1",
+                          "welm://localhost/index.htmlx", "welm://localhost//index.html",
+                          "welm://localhost.evil/index.html", "https://example.de/index.html", ""}) {
+    EXPECT_FALSE(is_start_page(uri, "/index.html")) << uri;
+  }
+}
+
 TEST(EmbeddedAssets, ThePageAndItsFilesUnpackWithTheirTypes) {
   const auto page = unpack_asset("/index.html");
   ASSERT_TRUE(page);
@@ -50,7 +62,7 @@ TEST(EmbeddedAssets, ThePageAndItsFilesUnpackWithTheirTypes) {
   EXPECT_EQ(content_type_for("/style.css"), "text/css");
   EXPECT_EQ(content_type_for("/app.js"), "text/javascript");
   EXPECT_EQ(content_type_for("/fonts/excon-500.woff2"), "font/woff2");
-  for (const char* key : {"/style.css", "/app.js", "/flow.js", "/prompt.js"}) EXPECT_TRUE(unpack_asset(key)) << key;
+  for (const char* key : {"/style.css", "/app.js", "/flow.js", "/prompt.js", "/visible_rows.js"}) EXPECT_TRUE(unpack_asset(key)) << key;
   // No fall-back page: anything else is unknown.
   for (const char* key : {"/", "/index", "/missing.html", "/../index.html", "/fonts/OFL.txt"}) {
     EXPECT_FALSE(unpack_asset(key)) << key;

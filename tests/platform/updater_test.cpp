@@ -122,6 +122,9 @@ TEST(UpdateCheck, FailuresAreGermanTexts) {
   };
   auto no_url = linux_entry();
   no_url["linux-x86_64"].erase("url");
+  // A valid offer but for one field nested 50,000 deep (100 KB): refused like any invalid feed.
+  std::string deep_feed = feed("1.1.0", linux_entry()).dump();
+  deep_feed.insert(deep_feed.size() - 1, ",\"x\":" + std::string(50'000, '[') + std::string(50'000, ']'));
   const Case cases[] = {
       {"server error page", "<html>Fehler</html>", 500, "Update-Server antwortet mit Fehler 500"},
       {"not found", feed("1.1.0", linux_entry()).dump(), 404, "Update-Server antwortet mit Fehler 404"},
@@ -134,6 +137,7 @@ TEST(UpdateCheck, FailuresAreGermanTexts) {
       {"package over plain http", feed("1.1.0", linux_entry("http://welm.pemko.de/welm")).dump(), 200,
        "Ungültige Update-Liste"},
       {"platforms a list", feed("1.1.0", json::array()).dump(), 200, "Ungültige Update-Liste"},
+      {"nested too deep", deep_feed, 200, "Ungültige Update-Liste"},
   };
   for (const auto& c : cases) {
     const auto result = check_against(c.body, c.status);
@@ -176,7 +180,7 @@ class UpdateInstall : public ::testing::Test {
     for (int i = 0; package.size() < 1000; ++i) package += static_cast<char>('a' + i % 26);
     package_file = scratch.path() / "welm-1.1.0";
     test::write_file(package_file, package);
-    signature = key.sign(package_file, "timestamp:1740000000\tfile:welm-1.1.0");
+    signature = key.sign(package_file, signed_as("1.1.0"));
     ASSERT_FALSE(signature.empty());
     client = test_client();
   }
@@ -228,9 +232,15 @@ class UpdateInstall : public ::testing::Test {
     return {"1.1.0", "Neu", "", server.url(path), signature_text};
   }
 
+  // The trusted comment of a release signed as `version` for this platform.
+  static std::string signed_as(const std::string& version) {
+    return "timestamp:1740000000\tversion:" + version + "\tplatform:" + std::string(update_platform_key()) +
+           "\tfile:welm-" + version;
+  }
+
   Result<Installed, std::string> install(const UpdateOffer& offer, const std::string& public_key) {
     events.clear();
-    return download_and_install(*client, offer, public_key, target, [this](const ProgressEvent& event) {
+    return download_and_install(*client, offer, public_key, "1.0.0", target, [this](const ProgressEvent& event) {
       events.push_back(event.to_json());
     });
   }
@@ -284,7 +294,7 @@ TEST_F(UpdateInstall, InstallsAVerifiedPackageWithKnownSize) {
   ASSERT_TRUE(installed) << installed.error();
   EXPECT_EQ(installed->version, "1.1.0");
   EXPECT_EQ(installed->path, std::filesystem::canonical(target));
-  EXPECT_EQ(installed->trusted_comment, "timestamp:1740000000\tfile:welm-1.1.0");
+  EXPECT_EQ(installed->trusted_comment, signed_as("1.1.0"));
   EXPECT_EQ(test::read_file(target), package);
   EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all, std::filesystem::perms(0755));
   EXPECT_EQ(names_in(bin), std::vector<std::string>{"welm"});
@@ -315,7 +325,7 @@ TEST_F(UpdateInstall, FeedToInstalledProgram) {
 
   // A legacy signature (the file itself signed) is accepted too.
   test::write_file(target, old_program);
-  const auto legacy = install(offer_at("/welm", key.sign(package_file, "legacy", true)), key.public_line());
+  const auto legacy = install(offer_at("/welm", key.sign(package_file, "version:1.1.0", true)), key.public_line());
   ASSERT_TRUE(legacy) << legacy.error();
   EXPECT_EQ(test::read_file(target), package);
 }
@@ -325,7 +335,7 @@ TEST_F(UpdateInstall, ReplacesTheFileALinkNamesAndKeepsTheLink) {
   const auto link = scratch.path() / "welm-link";
   std::filesystem::create_symlink(target, link);
   const auto installed =
-      download_and_install(*client, offer_at("/welm", signature), key.public_line(), link, nullptr);
+      download_and_install(*client, offer_at("/welm", signature), key.public_line(), "1.0.0", link, nullptr);
   ASSERT_TRUE(installed) << installed.error();
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(test::read_file(target), package);
@@ -335,8 +345,10 @@ TEST_F(UpdateInstall, RefusedPackagesInstallNothing) {
   start_server();
   std::string tampered_comment = signature;
   tampered_comment.replace(tampered_comment.find("timestamp:1740000000"), 20, "timestamp:1999999999");
+  std::string tampered_version = signature;
+  tampered_version.replace(tampered_version.find("version:1.1.0"), 13, "version:1.1.1");
   test::write_file(scratch.path() / "readme", "Kein Programm, aber richtig signiert.");
-  const std::string readme_signature = key.sign(scratch.path() / "readme", "readme");
+  const std::string readme_signature = key.sign(scratch.path() / "readme", "version:1.1.0 file:readme");
 
   struct Case {
     const char* label;
@@ -348,6 +360,8 @@ TEST_F(UpdateInstall, RefusedPackagesInstallNothing) {
       {"flipped byte", offer_at("/welm-flipped", signature), key.public_line(), kBadSignature},
       {"signed with another key", offer_at("/welm", other.sign(package_file, "x")), key.public_line(), kBadSignature},
       {"tampered trusted comment", offer_at("/welm", tampered_comment), key.public_line(), kBadSignature},
+      {"tampered signed version", {"1.1.1", "", "", server.url("/welm"), tampered_version}, key.public_line(),
+       kBadSignature},
       {"no signature", offer_at("/welm", ""), key.public_line(), kBadSignature},
       {"garbage signature", offer_at("/welm", "keine Signatur"), key.public_line(), kBadSignature},
       {"signed file that is no program", offer_at("/readme", readme_signature), key.public_line(),
@@ -365,6 +379,51 @@ TEST_F(UpdateInstall, RefusedPackagesInstallNothing) {
     ASSERT_FALSE(result) << c.label;
     EXPECT_EQ(result.error(), c.expected) << c.label;
     expect_nothing_changed(c.label);
+  }
+}
+
+TEST_F(UpdateInstall, APackageSignedAsAnotherReleaseIsRefusedBeforeDownloading) {
+  // The feed is not signed: whoever controls it can offer an older, properly
+  // signed package under a newer version. Its signature tells the truth.
+  start_server();
+  const std::string platform(update_platform_key());
+  struct Case {
+    const char* label;
+    std::string offered;
+    std::string comment;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"older release offered as newer", "1.1.0", signed_as("1.0.0"),
+       "Signierte Version 1.0.0 ist nicht die angebotene 1.1.0 – nichts installiert"},
+      {"the running release offered again", "1.0.0", signed_as("1.0.0"),
+       "Signierte Version 1.0.0 ist nicht neuer als 1.0.0 – nichts installiert"},
+      {"an older release offered as itself", "0.9.0", signed_as("0.9.0"),
+       "Signierte Version 0.9.0 ist nicht neuer als 1.0.0 – nichts installiert"},
+      {"minisign's default comment names no version", "1.1.0", "timestamp:1740000000\tfile:welm-1.1.0",
+       "Signatur nennt keine Version des Updates – nichts installiert"},
+      {"version named twice", "1.1.0", "version:1.1.0 version:1.0.0",
+       "Signatur nennt keine Version des Updates – nichts installiert"},
+      {"another platform", "1.1.0", "version:1.1.0 platform:windows-x86_64 file:welm-setup.exe",
+       "Update-Paket ist für windows-x86_64, nicht für " + platform + " – nichts installiert"},
+  };
+  for (const auto& c : cases) {
+    const std::string signature_text = key.sign(package_file, c.comment);
+    ASSERT_FALSE(signature_text.empty()) << c.label;
+    const auto result = install({c.offered, "", "", server.url("/welm"), signature_text}, key.public_line());
+    ASSERT_FALSE(result) << c.label;
+    EXPECT_EQ(result.error(), c.expected) << c.label;
+    EXPECT_TRUE(events.empty()) << c.label;
+    expect_nothing_changed(c.label);
+  }
+  EXPECT_EQ(package_requests, 0);
+
+  // Spaces or tabs between the fields, in any order, a platform or none: all vouch for 1.1.0.
+  for (const std::string& comment : {std::string("version:1.1.0"), "file:welm-1.1.0  platform:" + platform + " version:1.1.0"}) {
+    test::write_file(target, old_program);
+    const auto installed = install(offer_at("/welm", key.sign(package_file, comment)), key.public_line());
+    ASSERT_TRUE(installed) << comment << ": " << installed.error();
+    EXPECT_EQ(test::read_file(target), package) << comment;
   }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,34 @@ TEST(ColorRanking, Table) {
       {"empty", "", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(collect_design(c.style), c.colors) << c.label;
+}
+
+std::string hex(unsigned rgb) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%06x", rgb);
+  return text;
+}
+
+// A page of nothing but different colours is counted in bounded memory
+// (once over half a gigabyte for 32 MiB), and ranked exactly all the same.
+TEST(ColorRanking, ManyDifferentColoursInBoundedMemory) {
+  std::string text;
+  text.reserve(32u << 20);
+  for (unsigned rgb = 0; text.size() < (32u << 20) - 64; rgb += 3) text += hex(rgb) + ";";
+  // Counted again: four colours, one of them not in the run.
+  for (const unsigned rgb : {0xff0000u, 0x00ff00u, 0x00ff00u, 0xff0000u, 0x0000ffu, 0x0000ffu, 0x0000ffu, 0xabcdefu,
+                             0xabcdefu, 0xabcdefu, 0xabcdefu}) {
+    text += hex(rgb) + ";";
+  }
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  const auto colors = site::collect_design(text);
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  // #abcdef, #0000ff and #00ff00 stand in the run of every third value once
+  // more; the run's first colours that are no grey follow, in text order.
+  EXPECT_EQ(colors, (std::vector<std::string>{"#abcdef", "#0000ff", "#00ff00", "#ff0000", "#00001b", "#00001e"}));
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 160 * 1024) << "KiB more at the peak";
 }
 
 TEST(FontRanking, Table) {

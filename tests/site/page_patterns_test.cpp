@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "site/page_patterns.h"
+#include "support/time_allowance.h"
 
 namespace welm::site {
 namespace {
@@ -152,7 +153,7 @@ TEST(PagePatterns, LinearOnUnclosedElements) {
     EXPECT_TRUE(groups_of(*re, page, 0).empty());
   }
   EXPECT_FALSE(find_phone(page));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, test::time_allowed(std::chrono::seconds(2)));
 }
 
 TEST(PagePatterns, CompiledOnceForAllThreads) {

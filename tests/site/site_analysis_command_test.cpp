@@ -10,6 +10,7 @@
 #include "site/site_analysis_command.h"
 #include "support/local_server.h"
 #include "support/recording_responder.h"
+#include "support/time_allowance.h"
 
 namespace welm::site {
 namespace {
@@ -46,6 +47,16 @@ class SiteServer {
       res.set_content("<title>Seltsam</title>", "text/html");
     });
     r.Get("/bare-redirect", [](const httplib::Request&, httplib::Response& res) { res.status = 302; });
+    // Redirect-like answers that are not followed: a status outside 301, 302,
+    // 303, 307 and 308, or a Location that is no URL.
+    r.Get(R"(/not-followed/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      res.status = std::stoi(req.matches[1]);
+      res.set_header("Location", "/ok");
+    });
+    r.Get("/bad-location", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 302;
+      res.set_header("Location", "http://bad host/ok");
+    });
     r.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
     r.Get("/broken", [](const httplib::Request&, httplib::Response& res) {
       res.set_content_provider(1000, "text/html", [](size_t offset, size_t, httplib::DataSink& sink) {
@@ -118,6 +129,11 @@ TEST(SiteAnalysisCommand, FailuresTable) {
       {origin + "/loop", origin + "/loop", "Seite nicht erreichbar"},
       {origin + "/missing", origin + "/missing", "Seite antwortet mit 404"},
       {origin + "/bare-redirect", origin + "/bare-redirect", "Seite antwortet mit 302"},
+      {origin + "/bad-location", origin + "/bad-location", "Seite antwortet mit 302"},
+      {origin + "/not-followed/300", origin + "/not-followed/300", "Seite antwortet mit 300"},
+      {origin + "/not-followed/305", origin + "/not-followed/305", "Seite antwortet mit 305"},
+      {origin + "/not-followed/306", origin + "/not-followed/306", "Seite antwortet mit 306"},
+      {origin + "/not-followed/399", origin + "/not-followed/399", "Seite antwortet mit 399"},
   };
   for (const auto& c : cases) {
     const SiteAnalysis a = analyze(c.address);
@@ -125,7 +141,7 @@ TEST(SiteAnalysisCommand, FailuresTable) {
     EXPECT_EQ(a.error, c.error) << c.address;
     EXPECT_TRUE(all_empty_but_url_and_error(a)) << c.address;
   }
-  for (const auto& path : site.paths()) EXPECT_NE(path, "/ok") << "no other scheme reaches the server";
+  for (const auto& path : site.paths()) EXPECT_NE(path, "/ok") << "neither another scheme nor an unfollowed redirect reaches the page";
 }
 
 TEST(SiteAnalysisCommand, PagesThatAreRead) {
@@ -149,7 +165,7 @@ TEST(SiteAnalysisCommand, PagesThatAreRead) {
     EXPECT_EQ(a.error, "") << path;
     EXPECT_TRUE(all_empty_but_url_and_error(a)) << path;
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, test::time_allowed(std::chrono::seconds(6)));
 }
 
 TEST(SiteAnalysisCommand, DecodingByHeaderBomAndNotByMeta) {
@@ -281,7 +297,7 @@ TEST(SiteAnalysisCommand, PathologicalPageAnswersQuickly) {
   EXPECT_EQ(a.error, "");
   // About 0.15 s here; the bound leaves room for a busy test machine while a
   // pattern that backtracked would take minutes.
-  EXPECT_LT(took, std::chrono::milliseconds(3000));
+  EXPECT_LT(took, test::time_allowed(std::chrono::milliseconds(3000)));
 }
 
 TEST(SiteAnalysisCommand, AnsweredThroughTheDispatcher) {

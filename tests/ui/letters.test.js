@@ -3,7 +3,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
 process.env.TZ = 'Europe/Berlin';
-const { letterText } = await import('../../ui/flow.js');
+const { letterText, mailDraft } = await import('../../ui/flow.js');
 
 const MARCH_3 = new Date(2025, 2, 3, 9, 30);
 
@@ -145,7 +145,7 @@ test('the observation after the dash follows the reasons', () => {
     [{ website: site, reasons: undefined }, `dabei habe ich auch Ihre Website (${site}) gesehen.`],
     [
       { website: site, reasons: ['Baukasten-Seite (Wix)'] },
-      `bei Ihrer Website (${site}) ist mir aufgefallen: baukasten-Seite (Wix).`,
+      `bei Ihrer Website (${site}) ist mir aufgefallen: Baukasten-Seite (Wix).`,
     ],
     [
       {
@@ -163,20 +163,47 @@ test('the observation after the dash follows the reasons', () => {
       { website: site, reasons: ['Website wirkt in Ordnung', 'Ärgerlich langsam'] },
       `bei Ihrer Website (${site}) ist mir aufgefallen: ärgerlich langsam.`,
     ],
-    // The letter keeps the audit's own "could not check" reasons; only the e-mail drops them.
-    [
-      { website: site, reasons: ['Konnte nicht geprüft werden'] },
-      `bei Ihrer Website (${site}) ist mir aufgefallen: konnte nicht geprüft werden.`,
-    ],
+    // Notes that a check failed are for the user, not the customer: left out as in the e-mail.
+    [{ website: site, reasons: ['Konnte nicht geprüft werden'] }, `dabei habe ich auch Ihre Website (${site}) gesehen.`],
     [
       { website: site, reasons: ['Prüfung blockiert – bitte selbst ansehen'] },
-      `bei Ihrer Website (${site}) ist mir aufgefallen: prüfung blockiert – bitte selbst ansehen.`,
+      `dabei habe ich auch Ihre Website (${site}) gesehen.`,
+    ],
+    [
+      { website: site, reasons: ['Prüfung blockiert – bitte selbst ansehen', 'Lädt langsam (5,2 s)'] },
+      `bei Ihrer Website (${site}) ist mir aufgefallen: lädt langsam (5,2 s).`,
     ],
   ];
   for (const [fields, ending] of cases) {
     const intro = introOf(letterText({ ...LEAD, ...fields }, SENDER, MARCH_3));
     assert.ok(intro.endsWith(`gestoßen – ${ending}`), `${JSON.stringify(fields)}\n${intro}`);
   }
+});
+
+test('a reason keeps its capital in the sentence only where it begins with a noun', () => {
+  const site = 'http://sonne.de';
+  // Every reason text the search and the audit give, as it stands after "aufgefallen: ".
+  const cases = [
+    ['Nicht fürs Handy gebaut', 'nicht fürs Handy gebaut'],
+    ['Keine Verschlüsselung (kein https)', 'keine Verschlüsselung (kein https)'],
+    ['Baukasten-Seite (Jimdo)', 'Baukasten-Seite (Jimdo)'],
+    ['Wirkt veraltet (© 2019)', 'wirkt veraltet (© 2019)'],
+    ['Veraltetes WordPress (5.9)', 'veraltetes WordPress (5.9)'],
+    ['Lädt langsam (5,2 s)', 'lädt langsam (5,2 s)'],
+    ['Website nicht erreichbar', 'Website nicht erreichbar'],
+    ['Lädt nicht (über 12 s)', 'lädt nicht (über 12 s)'],
+    ['Sicherheitswarnung im Browser (Zertifikat ungültig)', 'Sicherheitswarnung im Browser (Zertifikat ungültig)'],
+    ['Domain existiert nicht mehr', 'Domain existiert nicht mehr'],
+    ['Server-Fehler (500)', 'Server-Fehler (500)'],
+    ['Startseite nicht gefunden (404)', 'Startseite nicht gefunden (404)'],
+    ['Baustelle oder geparkte Domain', 'Baustelle oder geparkte Domain'],
+  ];
+  for (const [reason, inSentence] of cases) {
+    const intro = introOf(letterText({ ...LEAD, website: site, reasons: [reason] }, SENDER, MARCH_3));
+    assert.ok(intro.endsWith(`aufgefallen: ${inSentence}.`), intro);
+  }
+  const mail = mailDraft({ ...LEAD, website: site, reasons: ['Server-Fehler (502)', 'Nicht fürs Handy gebaut'] }, SENDER, 'erst');
+  assert.ok(mail.body.includes('aufgefallen: Server-Fehler (502) und nicht fürs Handy gebaut. Genau'), mail.body);
 });
 
 test('values are written as plain text, markup included', () => {

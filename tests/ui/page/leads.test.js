@@ -15,8 +15,10 @@ describe('lead list', () => {
   after(async () => { await env.close(); });
 
   const open = async (leads, { settings = {}, answers = {}, within = env } = {}) => {
+    // A window tall enough that every row of these small lists is on screen.
     const page = await openPage(within, {
       fixedTime: NOW,
+      viewport: { width: 1320, height: 3000 },
       answers: { load_state: { value: { leads: byId(leads), settings } }, ...answers },
     });
     await page.click('.side [data-view="leads"]');

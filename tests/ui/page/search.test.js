@@ -3,6 +3,7 @@ import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, openPage, closePage, nextTurn, calls, text } from './browser.js';
 import { business, lead, byId } from './fixtures.js';
+import { scrollThrough } from './scrolling.js';
 
 const FALLBACK = 'Konnte nicht geprüft werden';
 
@@ -231,14 +232,16 @@ describe('search view', () => {
     await closePage(page);
   });
 
-  it('draws at most 300 rows and counts the rest', async () => {
+  it('lists at most 300 rows and counts the rest; only those on screen are drawn', async () => {
     const rows = Array.from({ length: 301 }, (_, i) => business({ score: 70, km: i }));
     const page = await openPage(env);
     await answerSearch(page, rows);
     await search(page);
     await page.waitForFunction(() => window.__fake.count('save_state') === 1);
-    assert.equal(await page.locator('#result-list [data-rid]').count(), 300);
-    assert.equal(await text(page, '#result-list li.note'), '… und 1 weitere. Oben „Große Chancen“ wählen oder den Umkreis verkleinern.');
+    assert.ok(await page.locator('#result-list [data-rid]').count() < 50, 'a screenful, not the whole list');
+    const note = '… und 1 weitere. Oben „Große Chancen“ wählen oder den Umkreis verkleinern.';
+    await scrollThrough(page, '#result-list', 'data-rid', [...rows.slice(0, 300).map((r) => r.id), note]);
+    assert.equal(await text(page, '#result-list li.note'), note);
     await page.selectOption('#min-score', '80');
     assert.equal(await text(page, '#result-list'), 'Keine Treffer mit dieser Chance. Wähle oben „Alle Betriebe“ oder vergrößere den Umkreis.');
     await closePage(page);

@@ -29,7 +29,7 @@ const TYPES = {
 function fileFor(urlPath) {
   if (FONTS[urlPath]) return path.join(PACKAGES, FONTS[urlPath]);
   const name = urlPath === '/' ? '/index.html' : urlPath;
-  if (!/^\/[a-z]+\.(html|css|js)$/.test(name)) return null;
+  if (!/^\/[a-z_]+\.(html|css|js)$/.test(name)) return null;
   return path.join(UI, name);
 }
 

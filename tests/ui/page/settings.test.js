@@ -85,7 +85,8 @@ describe('settings view', () => {
   });
 
   it('"Ordner öffnen" shows the data file in its folder; a failure stays silent', async () => {
-    let page = await openSettings();
+    const stored = { load_state: { value: { settings: { name: 'Jana' } } } };
+    let page = await openSettings({ answers: stored });
     assert.equal(await text(page, '#data-path'), DATA_PATH);
     await page.click('#open-data');
     await page.waitForFunction(() => window.__fake.revealed.length > 0);
@@ -93,13 +94,30 @@ describe('settings view', () => {
     await closePage(page);
 
     page = await openSettings({
-      answers: { data_file: { reject: 'kein Pfad' } },
+      answers: { ...stored, data_file: { reject: 'kein Pfad' } },
       shell: { reveal: { reject: 'Pfad muss absolut sein' } },
     });
     await page.click('#open-data');
     await page.waitForFunction(() => window.__fake.revealed.length > 0);
     assert.deepEqual(await page.evaluate(() => window.__fake.revealed), ['']);
     assert.equal(await text(page, '#settings-status'), '');
+    await closePage(page);
+  });
+
+  it('takes an address with an international domain as typed', async () => {
+    const page = await openSettings();
+    await page.fill('#s-email', 'max@müller-web.de');
+    await saveButton(page).click();
+    assert.equal(await text(page, '#settings-status'), 'Gespeichert.');
+    assert.equal((await calls(page, 'save_state'))[0].args.data.settings.email, 'max@müller-web.de');
+    // Blanks around it are no part of it; a malformed one stops the form with a German message.
+    await page.fill('#s-email', ' jana@example.de ');
+    await saveButton(page).click();
+    assert.equal((await calls(page, 'save_state'))[1].args.data.settings.email, 'jana@example.de');
+    await page.fill('#s-email', 'max@müller web.de');
+    await saveButton(page).click();
+    assert.equal((await calls(page, 'save_state')).length, 2);
+    assert.match(await page.locator('#s-email').evaluate((el) => el.validationMessage), /^Bitte eine gültige E-Mail-Adresse/);
     await closePage(page);
   });
 });

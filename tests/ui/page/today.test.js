@@ -59,7 +59,8 @@ describe('Today view', () => {
 
     assert.equal(await page.locator(`[data-id="${letterHigh.id}"] .overdue`).innerText(), 'seit 1 Tag fällig');
     assert.deepEqual(await actions(page, letterHigh.id), ['Gespräch geführt', 'Brief schreiben', 'In 2 Tagen', 'Kein Interesse', 'Maps']);
-    assert.equal(await page.locator(`[data-id="${letterNone.id}"] .score`).innerText(), 'prüft');
+    // No audit runs for it: the lead does not claim to be checked.
+    assert.equal(await page.locator(`[data-id="${letterNone.id}"] .score`).innerText(), '–');
 
     const customerRow = page.locator(`[data-id="${customerDue.id}"]`);
     assert.match(await customerRow.locator('.meta').first().innerText(), /· Kunde, heute$/);

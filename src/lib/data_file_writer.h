@@ -1,0 +1,69 @@
+#pragma once
+// One thread for all work on the data file and the CSV export, so that the
+// window never waits on the disk. Work runs in the order it was handed over;
+// a load therefore sees every save sent before it, and never half of one.
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/call.h"
+#include "lib/result.h"
+
+namespace welm {
+
+// One `save_state` call waiting for the writer. Its document is read (the
+// page's message parsed) on the writer, and only when it is to be written.
+struct PendingSave {
+  Call call;  // takes the answer; its state names the data folder
+  // The document, or the text the call is refused with.
+  std::function<Result<nlohmann::json, std::string>()> read_document;
+};
+
+class DataFileWriter {
+ public:
+  using Store = std::function<Result<std::monostate, std::string>(const std::filesystem::path& data_dir,
+                                                                   const nlohmann::json& document)>;
+  // `store` writes one document durably; tests put a slow disk here.
+  explicit DataFileWriter(Store store);
+  // Finishes what was handed over, then ends the thread.
+  ~DataFileWriter();
+  DataFileWriter(const DataFileWriter&) = delete;
+  DataFileWriter& operator=(const DataFileWriter&) = delete;
+
+  // Runs `work` after everything handed over before it.
+  void post(std::function<void()> work);
+
+  // Saves in the order sent. Saves that queued up behind a slow disk are
+  // taken together: the last storable one is written, and every earlier one
+  // of them answers with its outcome, after it is on the disk. Each call
+  // gets exactly one answer, in the order the calls were made.
+  void post_save(PendingSave save);
+
+  // Waits until everything handed over so far is done.
+  void finish();
+
+ private:
+  using Job = std::variant<std::function<void()>, PendingSave>;
+  void run();
+  void write_saves(std::vector<PendingSave>& saves);
+
+  Store store_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Job> queue_;
+  bool busy_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+// The program's writer, storing with `save_state`. Lives as long as the process.
+DataFileWriter& data_file_writer();
+
+}  // namespace welm

@@ -1,0 +1,79 @@
+#pragma once
+// Reading a map-data answer while it arrives: each element is handed on as
+// soon as it is complete, with only the members the business records read,
+// so that memory follows what is kept, not the size of the answer.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace welm {
+
+// Takes the elements of one answer, one by one.
+class ElementSink {
+ public:
+  virtual ~ElementSink() = default;
+  // What was taken so far counts no more: another server's answer begins,
+  // or the answer names its elements once again (the last one counts).
+  virtual void restart() = 0;
+  // One element that has "tags". False refuses the answer: it holds more
+  // than can be kept.
+  virtual bool take(const nlohmann::json& element) = 0;
+};
+
+// Of each element it keeps "type" (a text), "id" (any value), "lat" and
+// "lon" (numbers; any other value as null), "center" (its "lat" and "lon")
+// and "tags" (the text values; tags that are no object as null). An element
+// without "tags" is not handed on. Elements are read from the member
+// "elements" of the answer when it is an object and that member a list.
+class MapAnswerReader : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  // Far beyond the largest element of the map data (a few hundred tags of
+  // at most 255 characters): more is no map element.
+  static constexpr size_t max_element_bytes = 8 * 1024 * 1024;
+
+  explicit MapAnswerReader(ElementSink& sink) : sink_(sink) {}
+
+  // The server stopped the query (time or memory limit) and sent what it had
+  // so far: partial elements, announced only in the top-level "remark".
+  bool cut_short() const { return cut_short_; }
+
+  bool null() override;
+  bool boolean(bool value) override;
+  bool number_integer(number_integer_t value) override;
+  bool number_unsigned(number_unsigned_t value) override;
+  bool number_float(number_float_t value, const string_t& text) override;
+  bool string(string_t& value) override;
+  bool binary(binary_t& value) override;
+  bool start_object(std::size_t elements) override;
+  bool key(string_t& value) override;
+  bool end_object() override;
+  bool start_array(std::size_t elements) override;
+  bool end_array() override;
+  bool parse_error(std::size_t position, const std::string& last_token,
+                   const nlohmann::detail::exception& error) override;
+
+ private:
+  enum class Role { skipped, answer, elements, element, centre, tags, id };
+  struct Level {
+    Role role;
+    std::string key;  // the member whose value comes next (objects)
+  };
+
+  bool scalar(nlohmann::json value);
+  bool open(bool object);
+  bool close();
+  bool count(size_t bytes);
+  Role role_of_child(bool object);
+  nlohmann::json& id_slot();
+
+  ElementSink& sink_;
+  std::vector<Level> levels_;
+  nlohmann::json element_;
+  size_t element_bytes_ = 0;
+  std::vector<nlohmann::json*> id_path_;  // the open lists and objects of an id
+  bool cut_short_ = false;
+};
+
+}  // namespace welm

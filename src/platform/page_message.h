@@ -1,0 +1,36 @@
+#pragma once
+// The page's messages to the back end: each one JSON text, an object such as
+// {"kind":"invoke","cmd":"save_state","args":{...}} or
+// {"kind":"shell","op":"opener.openUrl","url":"..."}.
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/json_document.h"
+#include "lib/result.h"
+
+namespace welm {
+
+// The message's head: its leading text members, read without reading the
+// rest. Fields not found before the first object or list stay empty.
+struct PageEnvelope {
+  std::string kind;
+  std::string command;    // "cmd" of an invoke
+  std::string operation;  // "op" of a shell operation
+};
+PageEnvelope peek_envelope(std::string_view text);
+
+// The message and the arguments inside it may nest as deep as a stored
+// document (the message and its arguments add two levels).
+inline constexpr int page_message_depth = max_json_depth + 2;
+
+// The whole message. A lone UTF-16 surrogate escape in any text reads as
+// U+FFFD: the page's own strings may hold one, and they must stay storable.
+Result<nlohmann::json, JsonReadError> read_page_message(std::string text);
+
+// Rewrites each "\uD800"-like escape that is not half of a pair to "\uFFFD",
+// in place; escaped backslashes are left alone.
+void replace_lone_surrogate_escapes(std::string& text);
+
+}  // namespace welm

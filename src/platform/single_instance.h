@@ -1,0 +1,26 @@
+#pragma once
+// One window per data folder, as the desktop expects of an application: a
+// second start on the same folder brings the first window to the front and
+// ends. The lock file beside the folder decides who owns it, with or without
+// a session bus; the bus (GApplication uniqueness under a name made from the
+// folder) carries the activation, so copies on other folders never meet.
+#include <gtk/gtk.h>
+
+#include <filesystem>
+
+namespace welm {
+
+// Set by a restart for the program it starts: the process id of the copy
+// being replaced, which the new one waits for before it claims the folder.
+inline constexpr const char* replaced_process_variable = "WELM_REPLACES_PID";
+
+// Called once, before the window exists. True when this process now serves
+// `data_dir`; false when another running copy does: that one has been asked
+// to come to the front (over the session bus, when there is one), and this
+// process should end without touching the folder.
+bool claim_data_folder(const std::filesystem::path& data_dir);
+
+// Later starts on the same folder bring `window` to the front.
+void present_on_activation(GtkWindow* window);
+
+}  // namespace welm

@@ -1,0 +1,264 @@
+"""Times the real window with a year of leads (run it through window_bench.sh).
+
+For each size it writes a data file of generated leads, starts build/welm --automation
+through WebKitWebDriver and prints the milliseconds until the next frame for: opening the
+lead list, keystrokes in the query field, opening Today; then a save of the whole document
+(page blocked while it is sent / a `platform` call sent right after it / the whole save).
+Last, a search of 20,000 businesses against local fake servers: from the back end's answer
+to the drawn result list.
+
+Figures depend on the machine: compare runs on the same one. Not a test: nothing is asserted.
+"""
+import datetime
+import json
+import os
+import random
+import statistics
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+
+from fake_services import FakeServer, Reply, closed_origin, json_reply, node, overpass_elements, photon_place  # noqa: E402
+from welm_driver import WelmWindow, scratch_dir  # noqa: E402
+
+SIZES = [int(n) for n in os.environ.get("WELM_BENCH_SIZES", "1000 5000").split()]
+SEARCH_SIZE = int(os.environ.get("WELM_BENCH_SEARCH", "20000"))
+SAVES = 3
+REPEATS = 3
+
+TRADES = [
+    ("Tischlerei", "handwerk", {"craft": "carpenter"}), ("Elektroinstallation", "handwerk", {"craft": "electrician"}),
+    ("Malerbetrieb", "handwerk", {"craft": "painter"}), ("Dachdecker", "handwerk", {"craft": "roofer"}),
+    ("Friseur", "beauty", {"shop": "hairdresser"}), ("Kosmetikstudio", "beauty", {"shop": "beauty"}),
+    ("Café", "gastro", {"amenity": "cafe"}), ("Restaurant", "gastro", {"amenity": "restaurant"}),
+    ("Physiotherapie", "gesundheit", {"healthcare": "physiotherapist"}), ("Zahnarztpraxis", "gesundheit", {"amenity": "dentist"}),
+    ("Steuerberatung", "dienst", {"office": "tax_advisor"}), ("Fahrschule", "dienst", {"amenity": "driving_school"}),
+]
+NAMES = ["Müller", "Schmidt", "Schneider", "Fischer", "Weber", "Meyer", "Wagner", "Becker", "Schulz", "Hoffmann",
+         "Koch", "Richter", "Klein", "Wolf", "Schröder", "Neumann", "Schwarz", "Braun", "Hofmann", "Zimmermann",
+         "Krüger", "Hartmann", "Lange", "Werner", "Krause", "Meier", "Lehmann", "Köhler", "Herrmann", "König"]
+STREETS = ["Hauptstraße", "Bahnhofstraße", "Kirchweg", "Gartenstraße", "Schulstraße", "Am Markt", "Lindenallee",
+           "Mühlenweg", "Jöllenbecker Straße", "Herforder Straße", "Detmolder Straße", "Stapenhorststraße"]
+TOWNS = [("33602", "Bielefeld"), ("33604", "Bielefeld"), ("33609", "Bielefeld"), ("33611", "Bielefeld"),
+         ("33613", "Bielefeld"), ("33647", "Bielefeld"), ("33719", "Bielefeld"), ("32052", "Herford")]
+REASONS = ["Keine Website gefunden", "Nur Social Media (facebook.com)", "Kein HTTPS – Browser warnen Besucher",
+           "Nicht für Handys optimiert", "Seite lädt langsam (4,2 s)", "Kein Impressum gefunden",
+           "Veraltete Technik (Tabellen-Layout)", "Keine Telefonnummer auf der Startseite", "Stand 2014 – lange nicht gepflegt"]
+NOTES = ["", "", "", "Inhaber Jens, ab 9 Uhr da", "Hat Interesse, will bis Monatsende ein Angebot",
+         "Montags geschlossen, Chefin meist nachmittags", "Neffe macht gerade eine Seite – in 3 Monaten nachfragen",
+         "Sehr freundlich, Flyer dagelassen", "Will erst mit dem Partner sprechen"]
+# Status, weight; the statuses with a follow-up day make about 36 % of the leads due today.
+STATUSES = [("neu", 20), ("geprueft", 10), ("brief", 20), ("besucht", 10), ("angebot", 8), ("kunde", 7), ("nein", 25)]
+
+
+def generated_leads(count, today, seed=12):
+    rng = random.Random(seed)
+    statuses = [s for s, w in STATUSES for _ in range(w)]
+    leads = {}
+    for n in range(1, count + 1):
+        trade, cat, _ = rng.choice(TRADES)
+        postcode, town = rng.choice(TOWNS)
+        status = rng.choice(statuses)
+        follow = ""
+        if status in ("geprueft", "brief", "besucht", "angebot") or (status == "kunde" and rng.random() < 0.1):
+            # Three in four follow-up days lie in the past: those leads are due.
+            offset = -rng.randint(0, 60) if rng.random() < 0.75 else rng.randint(1, 14)
+            follow = (today + datetime.timedelta(days=offset)).isoformat()
+        has_site = rng.random() < 0.6
+        score = rng.choice([100, 90]) if not has_site else rng.randint(5, 95)
+        reasons = ["Keine Website gefunden"] if score == 100 else rng.sample(REASONS[1:], rng.randint(1, 4))
+        name = f"{trade} {rng.choice(NAMES)}"
+        slug = name.lower().replace(" ", "-").replace("ü", "ue").replace("ö", "oe").replace("ä", "ae").replace("é", "e")
+        created = int(time.time() * 1000) - rng.randint(0, 365) * 86400000
+        won = (today - datetime.timedelta(days=rng.randint(0, 300))).isoformat() if status == "kunde" else ""
+        leads[f"node/{n}"] = {
+            "id": f"node/{n}", "name": name, "type": trade,
+            "address": f"{rng.choice(STREETS)} {rng.randint(1, 180)}, {postcode} {town}", "city": town,
+            "phone": f"0521 {rng.randint(100000, 999999)}" if rng.random() < 0.7 else "",
+            "email": f"info@{slug}.de" if rng.random() < 0.4 else "",
+            "website": f"https://www.{slug}-{n}.de/" if has_site else "",
+            "kind": "site" if has_site else "none", "score": score, "reasons": reasons,
+            "lat": 52.02 + rng.uniform(-0.08, 0.08), "lon": 8.53 + rng.uniform(-0.1, 0.1), "km": round(rng.uniform(0.1, 9.9), 3),
+            "category": cat, "hours": "Mo-Fr 08:00-17:00" if rng.random() < 0.5 else "", "facts": [],
+            "place": town, "status": status, "note": rng.choice(NOTES), "follow": follow,
+            "price": str(rng.choice([800, 1200, 1500])) if status == "kunde" else "",
+            "care": "29" if status == "kunde" and rng.random() < 0.5 else "", "wonAt": won,
+            "mailOk": rng.random() < 0.3, "created": created, "updated": created,
+        }
+    return leads
+
+
+def write_data_file(home, count):
+    today = datetime.date.today()
+    document = {"leads": generated_leads(count, today), "settings": {"name": "Jana Beispiel", "home": "Bielefeld"},
+                "searches": []}
+    path = os.path.join(home, ".local/share/de.pemko.welm/welm.json")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(document, f, ensure_ascii=False, indent=2, sort_keys=True)
+    due = sum(1 for lead in document["leads"].values() if lead["follow"] and lead["follow"] <= today.isoformat())
+    per_lead = len(json.dumps(document["leads"], ensure_ascii=False).encode()) // max(count, 1)
+    return os.path.getsize(path), due, per_lead
+
+
+# Runs `action` (page script text), then reports when the next frame has been drawn:
+# the time of the action itself (`script`) and until after the frame (`frame`).
+FRAME = """
+const done = arguments[arguments.length - 1];
+const t0 = performance.now();
+%s
+const t1 = performance.now();
+requestAnimationFrame(() => setTimeout(() => done({ script: t1 - t0, frame: performance.now() - t0,
+  elements: document.getElementsByTagName('*').length }), 0));
+"""
+
+CLICK = "document.querySelector(%s).click();"
+# One keystroke as the field reports it: the new text and one input event.
+KEY = """const q = document.querySelector('#lead-q');
+q.focus();
+q.value = %s;
+q.dispatchEvent(new InputEvent('input', { bubbles: true }));"""
+
+SAVE = """
+const done = arguments[arguments.length - 1];
+const invoke = window.__SHELL__.core.invoke;
+(async () => {
+  window.__benchDoc = window.__benchDoc || await invoke('load_state');
+  const t0 = performance.now();
+  const saving = invoke('save_state', { data: window.__benchDoc });
+  const t1 = performance.now();
+  await invoke('platform');
+  const t2 = performance.now();
+  await saving;
+  const t3 = performance.now();
+  done({ blocked: t1 - t0, command: t2 - t1, whole: t3 - t0 });
+})().catch((e) => done({ error: String(e) }));
+"""
+
+
+def spread(times):
+    times = sorted(times)
+    return f"median {statistics.median(times):6.0f} ms (min {times[0]:.0f}, max {times[-1]:.0f})"
+
+
+def frame(window, action):
+    return window.async_script(FRAME % action)
+
+
+def started(window):
+    # A draw of the old page can take minutes: the driver's 30 s limit for scripts would cut it short.
+    window._request("POST", f"/session/{window.session}/timeouts", {"script": 900000})
+    window.wait_until("return document.documentElement.dataset.platform !== undefined", timeout=600)
+    return window.script("return performance.now();")
+
+
+def bench_leads(count):
+    home = scratch_dir("welm-bench-")
+    size, due, per_lead = write_data_file(home, count)
+    print(f"\n{count} leads: data file {size / 1e6:.1f} MB, {per_lead} bytes of JSON per lead, {due} due today")
+    window = WelmWindow(home=home)
+    try:
+        print(f"  start-up until the page is ready   {started(window):8.0f} ms")
+        # Each view is opened anew from the search view, three times: the median counts.
+        views = []
+        for _ in range(REPEATS):
+            frame(window, CLICK % json.dumps('.side [data-view="search"]'))
+            views.append(frame(window, CLICK % json.dumps('.side [data-view="leads"]')))
+        print(f"  lead list                          {spread(v['frame'] for v in views)}  "
+              f"({views[-1]['elements']} elements in the page)")
+        keys = [frame(window, KEY % json.dumps(text)) for text in ("m", "mü", "mül", "")]
+        print(f"  keystroke in the query (m, ü, l, clear)  {spread(k['frame'] for k in keys)}  "
+              "(" + " / ".join(f"{k['frame']:.0f}" for k in keys) + ")")
+        views = []
+        for _ in range(REPEATS):
+            frame(window, CLICK % json.dumps('.side [data-view="search"]'))
+            views.append(frame(window, CLICK % json.dumps('.side [data-view="today"]')))
+        print(f"  Today                              {spread(v['frame'] for v in views)}  "
+              f"({views[-1]['elements']} elements in the page)")
+        saves = [window.async_script(SAVE) for _ in range(SAVES)]
+        if any("error" in s for s in saves):
+            print(f"  save failed: {saves}")
+        else:
+            for key, what in (("blocked", "page blocked"), ("command", "a command waiting"), ("whole", "whole")):
+                print(f"  save: {what:29}{spread(s[key] for s in saves)}")
+    finally:
+        window.close()
+
+
+def search_elements(count):
+    rng = random.Random(7)
+    elements = []
+    for n in range(count):
+        trade, _, tags = TRADES[n % len(TRADES)]
+        postcode, town = rng.choice(TOWNS)
+        extra = {"addr:street": rng.choice(STREETS), "addr:housenumber": str(rng.randint(1, 180)),
+                 "addr:postcode": postcode, "addr:city": town}
+        if rng.random() < 0.3:
+            extra["phone"] = f"+49 521 {rng.randint(100000, 999999)}"
+        elements.append(node(1000 + n, 52.03 + rng.uniform(-0.08, 0.08), 8.53 + rng.uniform(-0.1, 0.1),
+                             name=f"{trade} {rng.choice(NAMES)} {n}", **tags, **extra))
+    return elements
+
+
+# Times the page from the search answer to the drawn list. The bridge parses the answer
+# with JSON.parse: the first large parse marks the answer's arrival.
+SEARCH = """
+const done = arguments[arguments.length - 1];
+const parse = JSON.parse;
+let arrived = 0;
+let parsed = 0;
+JSON.parse = function (text, reviver) {
+  const big = typeof text === 'string' && text.length > 100000 && !arrived;
+  if (big) arrived = performance.now();
+  const value = parse.call(this, text, reviver);
+  if (big) parsed = performance.now();
+  return value;
+};
+const list = document.querySelector('#result-list');
+const started = performance.now();
+new MutationObserver((records, observer) => {
+  if (!arrived) return;
+  observer.disconnect();
+  const handled = performance.now();
+  requestAnimationFrame(() => setTimeout(() => {
+    JSON.parse = parse;
+    done({ backEnd: arrived - started, parse: parsed - arrived, handler: handled - parsed,
+      frame: performance.now() - arrived, rows: list.children.length });
+  }, 0));
+}).observe(list, { childList: true });
+document.querySelector('.side [data-view="search"]').click();
+document.querySelector('#place').value = 'Bielefeld';
+document.querySelector('#radius').value = '10000';
+document.querySelector('#search-form').requestSubmit();
+"""
+
+
+def bench_search(count):
+    photon = FakeServer({"/api/": json_reply(photon_place(8.5325, 52.0302, name="Bielefeld", city="Bielefeld"))})
+    body = json.dumps(overpass_elements(*search_elements(count)), ensure_ascii=False)
+    overpass = FakeServer({"/api/interpreter": Reply(200, body, "application/json")})
+    window = WelmWindow(env={"WELM_PHOTON_ORIGIN": photon.origin, "WELM_OVERPASS_ORIGINS": overpass.origin,
+                             "WELM_RELEASE_ORIGIN": closed_origin()})
+    try:
+        started(window)
+        t = window.async_script(SEARCH)
+        print(f"\nsearch of {count} businesses ({len(body) / 1e6:.1f} MB from the map server, {t['rows']} rows drawn)")
+        print(f"  back end until the answer reaches the page {t['backEnd']:6.0f} ms")
+        print(f"  answer to drawn list                       {t['frame']:6.0f} ms  "
+              f"(parse {t['parse']:.0f} ms, page script {t['handler']:.0f} ms, rest until the frame)")
+    finally:
+        window.close()
+        photon.close()
+        overpass.close()
+
+
+def main():
+    for count in SIZES:
+        bench_leads(count)
+    if SEARCH_SIZE:
+        bench_search(SEARCH_SIZE)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,211 @@
+"""One window per data folder: a second start on the same folder brings the first window to the front and ends,
+with or without a session bus; starts on other folders run side by side."""
+import ctypes
+import ctypes.util
+import os
+import shutil
+import subprocess
+import time
+import unittest
+
+import welm_driver
+from welm_driver import WelmWindow
+
+DOCUMENT = {"leads": {}, "settings": {"name": "Erste Kopie"}, "searches": []}
+
+
+class SessionBus:
+    """A private session bus for the test, as a desktop session has one."""
+
+    def __init__(self):
+        self.process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.address = self.process.stdout.readline().strip()
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+        self.process.stdout.close()
+
+
+def program_of(window):
+    """The process id of the program the window's driver started."""
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat", encoding="utf-8") as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if int(fields[1]) == window.driver.pid:
+                return int(entry)
+    raise AssertionError("the window's program is not running")
+
+
+class X11Stack:
+    """Top-level windows of the X server in stacking order, by the process that made them."""
+
+    def __init__(self):
+        x = ctypes.CDLL(ctypes.util.find_library("X11"))
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                 ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                 ctypes.POINTER(ctypes.c_uint)]
+        x.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long,
+                                         ctypes.c_long, ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                         ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+                                         ctypes.POINTER(ctypes.c_ulong),
+                                         ctypes.POINTER(ctypes.POINTER(ctypes.c_ubyte))]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x = x
+
+    def top_position(self, pid):
+        """The highest stacking position among the process's top-level windows (larger is further up)."""
+        x = self.x
+        display = x.XOpenDisplay(None)
+        try:
+            pid_atom = x.XInternAtom(display, b"_NET_WM_PID", 0)
+            root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+            children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+            # Children come bottom first, top last.
+            x.XQueryTree(display, x.XDefaultRootWindow(display), ctypes.byref(root), ctypes.byref(parent),
+                         ctypes.byref(children), ctypes.byref(count))
+            position = -1
+            for i in range(count.value):
+                kind, size_format, items, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+                data = ctypes.POINTER(ctypes.c_ubyte)()
+                if x.XGetWindowProperty(display, children[i], pid_atom, 0, 1, 0, 0, ctypes.byref(kind),
+                                        ctypes.byref(size_format), ctypes.byref(items), ctypes.byref(after),
+                                        ctypes.byref(data)) == 0 and data:
+                    if items.value == 1 and ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[0] == pid:
+                        position = i
+                    x.XFree(data)
+            if children:
+                x.XFree(children)
+            return position
+        finally:
+            x.XCloseDisplay(display)
+
+
+def ended(pid):
+    try:
+        with open(f"/proc/{pid}/stat", encoding="utf-8") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except OSError:
+        return True
+
+
+def other_copy_on(window, than):
+    """The process id of another running copy of the program on the window's home folder, or None."""
+    marker = f"HOME={window.home}".encode() + b"\0"
+    program = os.path.realpath(welm_driver.PROGRAM)
+    for entry in os.listdir("/proc"):
+        if entry.isdigit() and int(entry) != than and not ended(int(entry)):
+            try:
+                if os.path.realpath(f"/proc/{entry}/exe") != program:
+                    continue
+                with open(f"/proc/{entry}/environ", "rb") as f:
+                    if marker in f.read():
+                        return int(entry)
+            except OSError:
+                continue
+    return None
+
+
+def end_process(pid):
+    try:
+        os.kill(pid, 9)
+    except ProcessLookupError:
+        pass
+
+
+def second_start(window, bus_address=None):
+    """Starts the program once more on the window's data folder, as a user would; answers how it ended."""
+    environment = dict(os.environ, HOME=window.home, XDG_DATA_HOME=window.data_home,
+                       XDG_CONFIG_HOME=os.path.join(window.home, ".config"), NO_AT_BRIDGE="1")
+    environment.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    if bus_address:
+        environment["DBUS_SESSION_BUS_ADDRESS"] = bus_address
+    process = subprocess.Popen([os.path.abspath(welm_driver.PROGRAM)], env=environment,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    try:
+        _, errors = process.communicate(timeout=30)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.communicate()
+        raise AssertionError("the second start opened a window of its own and kept running") from None
+    return process.returncode, errors
+
+
+def wait_for(condition, what, timeout=20):
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(0.05)
+
+
+@unittest.skipUnless(shutil.which("dbus-daemon"), "dbus-daemon is needed (Debian package dbus-daemon)")
+class SingleInstanceTest(unittest.TestCase):
+    def keeps_saving(self, window):
+        self.assertEqual(window.invoke("save_state", {"data": DOCUMENT}), {"ok": None})
+        self.assertEqual(window.invoke("load_state"), {"ok": DOCUMENT})
+
+    def test_a_second_start_on_the_same_folder_brings_the_first_to_the_front_and_ends(self):
+        bus = SessionBus()
+        self.addCleanup(bus.close)
+        first = WelmWindow(env={"DBUS_SESSION_BUS_ADDRESS": bus.address})
+        self.addCleanup(first.close)
+        # Another folder on the same bus is another program: it starts and covers the first window.
+        other = WelmWindow(env={"DBUS_SESSION_BUS_ADDRESS": bus.address})
+        self.addCleanup(other.close)
+        stack = X11Stack()
+        first_pid, other_pid = program_of(first), program_of(other)
+        self.assertLess(stack.top_position(first_pid), stack.top_position(other_pid))
+
+        code, errors = second_start(first, bus.address)
+        self.assertEqual(code, 0, errors)
+        wait_for(lambda: stack.top_position(first_pid) > stack.top_position(other_pid),
+                 "the first window to come to the front")
+        self.keeps_saving(first)
+        self.keeps_saving(other)
+
+    def test_a_restart_is_no_second_start(self):
+        # The restarted program starts while the old one is still ending, and must not end itself.
+        bus = SessionBus()
+        self.addCleanup(bus.close)
+        first = WelmWindow(env={"DBUS_SESSION_BUS_ADDRESS": bus.address})
+        self.addCleanup(first.close)
+        old = program_of(first)
+        try:
+            first.script("window.__SHELL__.process.relaunch(); return true;")
+        except welm_driver.WebDriverError:
+            pass  # the program may end before the driver hears back
+        wait_for(lambda: ended(old), "the old program to end")
+        replacement = []
+        wait_for(lambda: replacement.append(other_copy_on(first, old)) or replacement[-1], "the restarted program")
+        self.addCleanup(end_process, replacement[-1])
+        stack = X11Stack()
+        wait_for(lambda: stack.top_position(replacement[-1]) >= 0, "the restarted program's window")
+        # It owns the folder now: another start hands over to it and ends.
+        code, errors = second_start(first, bus.address)
+        self.assertEqual(code, 0, errors)
+        self.assertFalse(ended(replacement[-1]))
+
+    def test_without_a_session_bus_the_second_start_still_ends(self):
+        first = WelmWindow(env={"DBUS_SESSION_BUS_ADDRESS": ""})
+        self.addCleanup(first.close)
+        code, errors = second_start(first)
+        self.assertEqual(code, 0, errors)
+        self.assertIn("Welm läuft bereits mit dem Datenordner", errors)
+        self.keeps_saving(first)
+
+
+if __name__ == "__main__":
+    unittest.main()
