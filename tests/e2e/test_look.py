@@ -94,6 +94,14 @@ class LookTest(unittest.TestCase):
         window.script("document.querySelector(arguments[0]).click()", f'.side nav [data-view="{view}"]')
         window.wait_until(f"return !document.querySelector('#view-{view}').hidden")
 
+    def find_lead(self, window, name, lead_id):
+        """The lead list draws only the rows on screen: narrows it to one lead by the query field."""
+        window.script("""
+            const field = document.querySelector('#lead-q');
+            field.value = arguments[0];
+            field.dispatchEvent(new InputEvent('input', {bubbles: true}));""", name)
+        window.wait_until(f"return document.querySelector('#lead-list [data-id=\"{lead_id}\"]') !== null")
+
     def pixels(self, window, css):
         """The element as the screen shows it (cut from a picture of the whole window)."""
         box = window.script("""
@@ -137,6 +145,7 @@ class LookTest(unittest.TestCase):
             with self.subTest(view=view):
                 self.assertEqual(window.script(too_wide), [0, 0])
         self.show(window, "leads")
+        self.find_lead(window, "Friseur", "node/3")
         window.script("document.querySelector('#lead-list [data-id=\"node/3\"] [data-letter]').click()")
         window.wait_until("return !document.querySelector('#view-letter').hidden")
         self.assertEqual(window.script(too_wide), [0, 0], "compose view with a long name")
@@ -145,6 +154,7 @@ class LookTest(unittest.TestCase):
         window = self.open_window(1320)
         surface = (0x09, 0x25, 0x25)
         self.show(window, "leads")
+        self.find_lead(window, "Tischlerei Holz", "node/1")
         window.click('#lead-list [data-id="node/1"] [data-sel]')
         selects = ['#lead-list [data-id="node/1"] select[data-f="status"]', "#bulk-status"]
         for css in selects:
@@ -153,8 +163,9 @@ class LookTest(unittest.TestCase):
                 # Inside the border, at the left, away from the text: the palette's surface, not the platform's grey.
                 self.assertLess(distance(rows[len(rows) // 2][4], surface), 10, rows[len(rows) // 2][4])
 
-        empty = self.pixels(window, '#lead-list [data-id="node/4"] input[data-f="follow"]')
         filled = self.pixels(window, '#lead-list [data-id="node/1"] input[data-f="follow"]')
+        self.find_lead(window, "Ohne Wiedervorlage", "node/4")
+        empty = self.pixels(window, '#lead-list [data-id="node/4"] input[data-f="follow"]')
 
         def inked(rows):
             inner = [pixel for row in rows[4:-4] for pixel in row[4:-4]]

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/memory_figures.h"
+
 namespace welm {
 namespace {
 
@@ -43,6 +45,7 @@ size_t resident_bytes() {
 // results do), leaves the freed pages to the system instead of keeping them
 // for the process's lifetime.
 TEST(RunTime, MemoryFreedByATaskGoesBackToTheSystem) {
+  if (!test::memory_figures_hold) GTEST_SKIP() << "resident memory says nothing under the sanitizers";
   constexpr size_t block = 1024;
   constexpr size_t blocks = 96 * 1024;  // 96 MiB
   std::vector<char*> survivors;

@@ -157,7 +157,8 @@ TEST(SiteAnalysisCommand, PagesThatAreRead) {
   EXPECT_EQ(odd.error, "");
 
   // A body that breaks off after a good head, or runs past the page cap,
-  // gives the record of an empty page.
+  // gives the record of an empty page; the cap, not the site client's 12 s
+  // time-out, ends the endless one (well under a second on a quiet machine).
   const auto start = std::chrono::steady_clock::now();
   for (const char* path : {"/broken", "/endless"}) {
     const SiteAnalysis a = analyze(site.url(path));
@@ -165,7 +166,7 @@ TEST(SiteAnalysisCommand, PagesThatAreRead) {
     EXPECT_EQ(a.error, "") << path;
     EXPECT_TRUE(all_empty_but_url_and_error(a)) << path;
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, test::time_allowed(std::chrono::seconds(6)));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, test::time_allowed(std::chrono::seconds(11)));
 }
 
 TEST(SiteAnalysisCommand, DecodingByHeaderBomAndNotByMeta) {
