@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include "lib/http_client.h"
+#include "support/compression.h"
 #include "support/local_server.h"
 
 namespace welm {
@@ -9,20 +9,7 @@ namespace {
 
 using test::LocalServer;
 
-// `window_bits` 15 + 16 gives gzip, 15 the zlib form that HTTP calls deflate.
-std::string compress(const std::string& text, int window_bits) {
-  z_stream stream{};
-  deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&stream, static_cast<uLong>(text.size())) + 32, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
+using test::compress;
 
 // Only gzip is offered, so only gzip (and no coding) is read; a body in any
 // other coding is as undecodable as a broken gzip stream.

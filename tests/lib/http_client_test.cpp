@@ -1,13 +1,13 @@
 #include "lib/http_client.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cctype>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 
+#include "support/compression.h"
 #include "support/local_server.h"
 
 namespace welm {
@@ -17,19 +17,7 @@ using test::LocalServer;
 
 std::shared_ptr<const HttpClient> client_with(HttpClientSettings settings) { return *HttpClient::build(settings); }
 
-std::string gzip(const std::string& text) {
-  z_stream stream{};
-  deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&stream, static_cast<uLong>(text.size())) + 32, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
+using test::gzip;
 
 // A gate the silent route waits on, opened when the test ends.
 struct Gate {
