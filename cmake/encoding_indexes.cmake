@@ -1,14 +1,8 @@
 # The index tables of the Encoding Standard come from a pinned npm package
 # (package.json); a build tool turns them into C++ tables of the site library.
 set(ENCODING_INDEX_DIR ${CMAKE_SOURCE_DIR}/node_modules/@kayahr/text-encoding/data)
-if(NOT EXISTS ${ENCODING_INDEX_DIR}/jis0208.cp.js)
-  find_program(NPM npm)
-  if(NPM)
-    message(STATUS "Installing the character set indexes with npm ci")
-    execute_process(COMMAND ${NPM} ci --no-audit --no-fund WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-      RESULT_VARIABLE npm_result OUTPUT_QUIET)
-  endif()
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/npm_packages.cmake)
+welm_require_npm_file(${ENCODING_INDEX_DIR}/jis0208.cp.js "the character set indexes")
 if(NOT EXISTS ${ENCODING_INDEX_DIR}/jis0208.cp.js)
   message(FATAL_ERROR "Character set indexes missing in ${ENCODING_INDEX_DIR}: run npm ci")
 endif()

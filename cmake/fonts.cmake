@@ -2,14 +2,8 @@
 # they are copied under the names the page asks for into the build folder,
 # from where they are embedded under /fonts/. Their licence is ui/fonts/OFL.txt.
 set(FONT_PACKAGES ${CMAKE_SOURCE_DIR}/node_modules)
-if(NOT EXISTS ${FONT_PACKAGES}/@fontsource/funnel-display/files)
-  find_program(NPM npm)
-  if(NPM)
-    message(STATUS "Installing the font packages with npm ci")
-    execute_process(COMMAND ${NPM} ci --no-audit --no-fund WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-      RESULT_VARIABLE npm_result OUTPUT_QUIET)
-  endif()
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/npm_packages.cmake)
+welm_require_npm_file(${FONT_PACKAGES}/@fontsource/funnel-display/files "the font packages")
 
 set(WELM_FONT_DIR ${CMAKE_BINARY_DIR}/fonts)
 set(WELM_FONT_FILES "")
