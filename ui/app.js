@@ -12,11 +12,12 @@ import {
   buildPrompt, cachedAnalysis, needsAnalysis, analysingText, stillShowingPrompt, wordCount, promptStatus,
 } from './prompt.js';
 import { VisibleRows } from './visible_rows.js';
+import { DocumentText } from './document_text.js';
 
 // ---- bridge to the shell ----
 
 const shell = window.__SHELL__;
-const { invoke } = shell.core;
+const { invoke, jsonText } = shell.core;
 const { listen } = shell.event;
 const { openUrl, revealItemInDir } = shell.opener;
 
@@ -53,6 +54,8 @@ const leadTable = (entries = []) => Object.assign(Object.create(null), Object.fr
 
 let db = { leads: leadTable(), settings: { ...DEFAULTS }, searches: [] };
 let savePending = false;
+// Keeps each lead's text between saves: a save writes only the leads that changed.
+const documentText = new DocumentText();
 // Saving waits for a successful load, so a failed load can never overwrite the user's file.
 let stateLoaded = false;
 // Numbers the saves sent; the answer of the newest one answered decides the warning.
@@ -118,7 +121,7 @@ function save() {
     savesSent += 1;
     const number = savesSent;
     Promise.resolve()
-      .then(() => invoke('save_state', { data: db }))
+      .then(() => invoke('save_state', jsonText(documentText.pieces(db))))
       .then(() => {
         folderExists = true;
         if (number > newestSaveAnswered) {
@@ -143,24 +146,30 @@ function showSaveAlert(message) {
 }
 
 function renderNav() {
-  const all = leads();
-  $('#lead-count').textContent = String(all.filter((l) => l.status !== 'nein').length);
-  const due = all.filter((l) => isDue(l)).length;
+  const today = isoDay();
+  let open = 0;
+  let due = 0;
+  for (const lead of leads()) {
+    if (lead.status !== 'nein') open += 1;
+    if (isDue(lead, today)) due += 1;
+  }
+  $('#lead-count').textContent = String(open);
   const badge = $('#due-count');
   badge.textContent = String(due);
   badge.hidden = due === 0;
 }
 
 function show(view) {
+  // Scrolled back before the view changes (the page is laid out already, so this costs
+  // nothing), so that the lists draw the rows at their top.
+  $('main').scrollTop = 0;
+  $('.shell').scrollTop = 0;
+  window.scrollTo(0, 0);
   for (const section of $$('.view')) section.hidden = section.id !== `view-${view}`;
   for (const button of $$('.side nav [data-view]')) {
     if (button.dataset.view === view) button.setAttribute('aria-current', 'page');
     else button.removeAttribute('aria-current');
   }
-  // Scrolled first, so that the lists draw the rows at their top.
-  $('main').scrollTop = 0;
-  $('.shell').scrollTop = 0;
-  window.scrollTo(0, 0);
   if (view === 'today') renderToday();
   if (view === 'leads') renderLeads();
 }
@@ -468,20 +477,32 @@ function leadRow(id, lead) {
 const VANISHED_ROW = '<li hidden></li>';
 const leadRows = new VisibleRows($('#lead-list'), (id) => (leadOf(id) ? leadRow(id, leadOf(id)) : VANISHED_ROW));
 
+let filtersDrawn = '';
+
 // `fromTop`: a new filter or query starts the list at its first row.
 function renderLeads({ fromTop = false } = {}) {
   const entries = Object.entries(db.leads);
   const q = $('#lead-q').value.trim().toLowerCase();
-  $('#status-filters').innerHTML = FILTERS.map((f) => {
-    const n = entries.filter(([, lead]) => matchesFilter(lead, f.key)).length;
+  const filters = FILTERS.map((f) => {
+    let n = 0;
+    for (const [, lead] of entries) if (matchesFilter(lead, f.key)) n += 1;
     return `<button type="button" data-filter="${f.key}" aria-pressed="${f.key === leadFilter}">`
       + `${esc(f.label)} <span class="count">${n}</span></button>`;
   }).join('');
+  // A keystroke in the query changes no count: the buttons (and a focus on one) stay.
+  if (filters !== filtersDrawn) {
+    $('#status-filters').innerHTML = filters;
+    filtersDrawn = filters;
+  }
 
-  const idOf = new Map(entries.map(([id, lead]) => [lead, id]));
-  const listed = leadListOrder(entries
-    .map(([, lead]) => lead)
-    .filter((lead) => matchesFilter(lead, leadFilter) && matchesQuery(lead, q)));
+  const idOf = new Map();
+  const matching = [];
+  for (const [id, lead] of entries) {
+    if (!matchesFilter(lead, leadFilter) || !matchesQuery(lead, q)) continue;
+    idOf.set(lead, id);
+    matching.push(lead);
+  }
+  const listed = leadListOrder(matching);
   $('#leads-empty').hidden = entries.length > 0;
   $('#csv-btn').disabled = entries.length === 0;
   if (listed.length > 0) leadRows.show(listed.map((lead) => idOf.get(lead)), { fromTop });
@@ -908,18 +929,19 @@ function renderToday() {
 
   const due = Object.entries(db.leads)
     .filter(([, lead]) => isDue(lead, today))
-    .sort(([, a], [, b]) => {
-      const fa = followDay(a);
-      const fb = followDay(b);
-      if (fa !== fb) return fa < fb ? -1 : 1;
-      return scoreOrZero(b) - scoreOrZero(a);
+    .map(([id, lead]) => ({ id, day: followDay(lead), score: scoreOrZero(lead) }))
+    .sort((a, b) => {
+      if (a.day !== b.day) return a.day < b.day ? -1 : 1;
+      return b.score - a.score;
     });
-  const fresh = leads().filter((l) => l.status === 'neu').length;
+  const perStatus = Object.create(null);
+  for (const lead of leads()) perStatus[lead.status] = (perStatus[lead.status] ?? 0) + 1;
+  const fresh = perStatus.neu ?? 0;
 
   $('#due-title').textContent = due.length ? `Fällig (${due.length})` : 'Fällig';
   dueDrawing.fresh = fresh;
   dueDrawing.today = today;
-  const keys = [...(fresh ? [REMINDER] : []), ...due.map(([id]) => id)];
+  const keys = [...(fresh ? [REMINDER] : []), ...due.map((d) => d.id)];
   if (keys.length > 0) dueRows.show(keys);
   else dueRows.showStatic('');
   $('#due-empty').hidden = due.length > 0 || fresh > 0;
@@ -927,7 +949,7 @@ function renderToday() {
   $('#pipeline').innerHTML = Object.entries(STATUS)
     .filter(([key]) => key !== 'nein')
     .map(([key, info]) => {
-      const n = leads().filter((l) => l.status === key).length;
+      const n = perStatus[key] ?? 0;
       return `<li><button type="button" data-goto="${key}"><strong>${n}</strong><span>${esc(info.label)}</span></button></li>`;
     })
     .join('');

@@ -61,10 +61,19 @@ export function moveTo(lead, status, today = isoDay()) {
 }
 
 // A follow-up day as stored, or '' when it is none or no real calendar day (a hand-edited "1").
+// Lists sort and filter thousands of leads by this: each stored text is checked once
+// (a calendar check builds dates), the answer kept; a year of leads has a few hundred days.
+const checkedDays = new Map();
+const CHECKED_DAYS_MAX = 5000;
+
 export function followDay(lead) {
   const follow = lead.follow === undefined || lead.follow === null ? '' : String(lead.follow);
-  if (!/^\d{4}-\d{2}-\d{2}$/.test(follow)) return '';
-  return addDays(follow, 0) === follow ? follow : '';
+  const known = checkedDays.get(follow);
+  if (known !== undefined) return known;
+  const day = /^\d{4}-\d{2}-\d{2}$/.test(follow) && addDays(follow, 0) === follow ? follow : '';
+  if (checkedDays.size >= CHECKED_DAYS_MAX) checkedDays.clear();
+  checkedDays.set(follow, day);
+  return day;
 }
 
 export function isDue(lead, today = isoDay()) {
@@ -401,9 +410,21 @@ export function matchesFilter(lead, key) {
 }
 
 // The query searches name, address and trade label, in any letter case.
+// Each keystroke searches every lead: a lead's searched text is built once and kept
+// while its name, address and trade stay the same.
+const searchedTexts = new WeakMap();
+
+function searchedText(lead) {
+  const kept = searchedTexts.get(lead);
+  if (kept && kept.name === lead.name && kept.address === lead.address && kept.type === lead.type) return kept.text;
+  const text = [lead.name, lead.address, lead.type].map(str).join(' ').toLowerCase();
+  searchedTexts.set(lead, { name: lead.name, address: lead.address, type: lead.type, text });
+  return text;
+}
+
 export function matchesQuery(lead, query) {
   const q = str(query).trim().toLowerCase();
-  return [lead.name, lead.address, lead.type].map(str).join(' ').toLowerCase().includes(q);
+  return q === '' || searchedText(lead).includes(q);
 }
 
 const scoreOf = (lead) => (Number.isFinite(lead.score) ? lead.score : 0);
@@ -411,16 +432,17 @@ const scoreOf = (lead) => (Number.isFinite(lead.score) ? lead.score : 0);
 // The list's order: follow-up day first (none last), then the best chance; a stable sort
 // keeps the stored order among equals. Returns a new list.
 export function leadListOrder(leads) {
-  return [...leads].sort((a, b) => {
-    const fa = followDay(a);
-    const fb = followDay(b);
-    if (fa !== fb) {
-      if (!fa) return 1;
-      if (!fb) return -1;
-      return fa < fb ? -1 : 1;
+  // Keys are taken once per lead, not once per comparison.
+  const keyed = leads.map((lead) => ({ lead, day: followDay(lead), score: scoreOf(lead) }));
+  keyed.sort((a, b) => {
+    if (a.day !== b.day) {
+      if (!a.day) return 1;
+      if (!b.day) return -1;
+      return a.day < b.day ? -1 : 1;
     }
-    return scoreOf(b) - scoreOf(a);
+    return b.score - a.score;
   });
+  return keyed.map((k) => k.lead);
 }
 
 // The link that dials a stored number: the first of several numbers, only what a dialler

@@ -1,6 +1,8 @@
 #include "platform/web_window.h"
 
+#include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "lib/data_file_writer.h"
@@ -70,6 +72,35 @@ void reply_error(const std::shared_ptr<PageReply>& reply, const std::string& tex
   reply->send(false, json(text).dump());
 }
 
+struct MessagePart {
+  int64_t message = 0;
+  int64_t index = 0;
+  bool last = false;
+  std::string text;
+};
+
+// A part of a long message is the list [message, index, last, text].
+std::optional<MessagePart> read_message_part(JSCValue* list) {
+  JSCValue* items[4] = {};
+  for (guint i = 0; i < 4; ++i) items[i] = jsc_value_object_get_property_at_index(list, i);
+  const auto whole_number = [](JSCValue* value) -> std::optional<int64_t> {
+    if (!jsc_value_is_number(value)) return std::nullopt;
+    const double number = jsc_value_to_double(value);
+    if (!(number >= 0 && number <= 9007199254740991.0) || std::floor(number) != number) return std::nullopt;
+    return static_cast<int64_t>(number);
+  };
+  std::optional<MessagePart> part;
+  const auto message = whole_number(items[0]);
+  const auto index = whole_number(items[1]);
+  if (message && index && jsc_value_is_boolean(items[2]) && jsc_value_is_string(items[3])) {
+    gchar* raw = jsc_value_to_string(items[3]);
+    part = MessagePart{*message, *index, jsc_value_to_boolean(items[2]) != FALSE, raw ? raw : ""};
+    g_free(raw);
+  }
+  for (JSCValue* item : items) g_object_unref(item);
+  return part;
+}
+
 }  // namespace
 
 WebWindow::WebWindow(const AppContext& context, bool automation) : context_(context) {
@@ -102,6 +133,11 @@ WebWindow::WebWindow(const AppContext& context, bool automation) : context_(cont
   const GdkRGBA background{bg[0], bg[1], bg[2], bg[3]};
   webkit_web_view_set_background_color(view_, &background);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebWindow::on_decide_policy), this);
+  // Parts of messages the old page left open are dropped when a page starts loading.
+  g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                     if (event == WEBKIT_LOAD_STARTED) static_cast<WebWindow*>(self)->parts_.clear();
+                   }),
+                   this);
   // No second window, ever: the page's window.open() and target links get none.
   g_signal_connect(view_, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
                      return nullptr;
@@ -159,14 +195,28 @@ gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* message, Web
     reply_error(reply, "Zugriff verweigert");
     return TRUE;
   }
-  // Each message is one JSON text; only its head is read on the main loop.
-  if (!jsc_value_is_string(message)) {
+  // Each message is one JSON text, whole or in parts; only its head is read on the main loop.
+  std::string text;
+  if (jsc_value_is_array(message)) {
+    auto part = read_message_part(message);
+    const auto outcome = part ? self->parts_.add(part->message, part->index, part->last, std::move(part->text), text)
+                              : MessageParts::Outcome::refused;
+    if (outcome == MessageParts::Outcome::more) {
+      reply->send(true, "null");
+      return TRUE;
+    }
+    if (outcome == MessageParts::Outcome::refused) {
+      reply_error(reply, invalid_message_text);
+      return TRUE;
+    }
+  } else if (jsc_value_is_string(message)) {
+    gchar* raw = jsc_value_to_string(message);
+    text = raw ? raw : "";
+    g_free(raw);
+  } else {
     reply_error(reply, invalid_message_text);
     return TRUE;
   }
-  gchar* raw = jsc_value_to_string(message);
-  std::string text = raw ? raw : "";
-  g_free(raw);
   const PageEnvelope envelope = peek_envelope(text);
   if (envelope.kind == "invoke") {
     if (!self->state_) {

@@ -8,6 +8,7 @@
 
 #include "lib/app_state.h"
 #include "platform/app_context.h"
+#include "platform/message_parts.h"
 
 namespace welm {
 
@@ -38,6 +39,7 @@ class WebWindow {
   WebKitWebView* view_ = nullptr;
   std::shared_ptr<const AppState> state_;
   std::unique_ptr<ShellOperations> shell_;
+  MessageParts parts_;  // long messages from the page, until their last part
 };
 
 }  // namespace welm

@@ -3,7 +3,8 @@
 For each size it writes a data file of generated leads, starts build/welm --automation
 through WebKitWebDriver and prints the milliseconds until the next frame for: opening the
 lead list, keystrokes in the query field, opening Today; then a save of the whole document
-(page blocked while it is sent / a `platform` call sent right after it / the whole save).
+(page blocked while it is sent / a `platform` call sent right after it / the whole save), as the
+page saves (each unchanged lead's text kept from the save before) and with the document written whole.
 Last, a search of 20,000 businesses against local fake servers: from the back end's answer
 to the drawn result list.
 
@@ -120,13 +121,23 @@ q.focus();
 q.value = %s;
 q.dispatchEvent(new InputEvent('input', { bubbles: true }));"""
 
+# A save as the page makes it after one change: the document's text in pieces, each
+# unchanged lead's text kept from the save before (`whole` = 0: the document written anew).
 SAVE = """
 const done = arguments[arguments.length - 1];
-const invoke = window.__SHELL__.core.invoke;
+const { invoke, jsonText } = window.__SHELL__.core;
+const keptTexts = %d;
 (async () => {
-  window.__benchDoc = window.__benchDoc || await invoke('load_state');
+  if (!window.__benchDoc) {
+    window.__benchDoc = await invoke('load_state');
+    window.__benchText = new (await import('./document_text.js')).DocumentText();
+    window.__benchText.pieces(window.__benchDoc);
+  }
+  const doc = window.__benchDoc;
+  const first = Object.values(doc.leads)[0];
+  first.note = `Notiz ${performance.now()}`;
   const t0 = performance.now();
-  const saving = invoke('save_state', { data: window.__benchDoc });
+  const saving = keptTexts ? invoke('save_state', jsonText(window.__benchText.pieces(doc))) : invoke('save_state', { data: doc });
   const t1 = performance.now();
   await invoke('platform');
   const t2 = performance.now();
@@ -167,8 +178,8 @@ def bench_leads(count):
             views.append(frame(window, CLICK % json.dumps('.side [data-view="leads"]')))
         print(f"  lead list                          {spread(v['frame'] for v in views)}  "
               f"({views[-1]['elements']} elements in the page)")
-        keys = [frame(window, KEY % json.dumps(text)) for text in ("m", "mü", "mül", "")]
-        print(f"  keystroke in the query (m, ü, l, clear)  {spread(k['frame'] for k in keys)}  "
+        keys = [frame(window, KEY % json.dumps(text)) for _ in range(REPEATS) for text in ("m", "mü", "mül", "")]
+        print(f"  keystroke in the query (m, ü, l, clear; {REPEATS} times)  {spread(k['frame'] for k in keys)}  "
               "(" + " / ".join(f"{k['frame']:.0f}" for k in keys) + ")")
         views = []
         for _ in range(REPEATS):
@@ -176,12 +187,13 @@ def bench_leads(count):
             views.append(frame(window, CLICK % json.dumps('.side [data-view="today"]')))
         print(f"  Today                              {spread(v['frame'] for v in views)}  "
               f"({views[-1]['elements']} elements in the page)")
-        saves = [window.async_script(SAVE) for _ in range(SAVES)]
-        if any("error" in s for s in saves):
-            print(f"  save failed: {saves}")
-        else:
+        for kept, title in ((1, "save"), (0, "save written whole")):
+            saves = [window.async_script(SAVE % kept) for _ in range(SAVES)]
+            if any("error" in s for s in saves):
+                print(f"  {title} failed: {saves}")
+                continue
             for key, what in (("blocked", "page blocked"), ("command", "a command waiting"), ("whole", "whole")):
-                print(f"  save: {what:29}{spread(s[key] for s in saves)}")
+                print(f"  {title}: {what:{33 - len(title)}}{spread(s[key] for s in saves)}")
     finally:
         window.close()
 

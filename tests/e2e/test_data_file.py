@@ -150,6 +150,47 @@ class DataFileTest(unittest.TestCase):
             self.assertEqual(json.loads(f.read())["n"], 11)
 
 
+    def test_long_saves_go_in_parts_without_holding_up_other_commands(self):
+        # Documents of some megabytes leave the page in parts. Characters of two halves
+        # (emoji) sit across every possible cut, in a document sent whole and in one the page
+        # wrote in pieces. A command sent after the first save is answered before it; the
+        # saves and the load after them keep their order.
+        answers = json.loads(self.window.async_script(r"""
+            const done = arguments[0];
+            const { invoke, jsonText } = window.__SHELL__.core;
+            const order = [];
+            const record = (name, p) => p.then((ok) => order.push([name, ok]), (err) => order.push([name, 'err: ' + err]));
+            const emoji = '\u{1F600}'.repeat(300000);
+            const first = { leads: { a: { note: emoji } }, n: 1 };
+            const second = { leads: { a: { note: 'x' + emoji } }, n: 2 };
+            const pieces = JSON.stringify({ data: second }).match(/[^]{1,1000}/gu);
+            const calls = [
+              record('first', invoke('save_state', { data: first })),
+              record('platform', invoke('platform').then(() => null)),
+              record('second', invoke('save_state', jsonText(pieces))),
+              invoke('load_state').then((doc) => order.push(['load', doc.n, doc.leads.a.note === second.leads.a.note])),
+            ];
+            Promise.all(calls).then(() => done(JSON.stringify(order)));
+        """))
+        self.assertEqual(answers, [["platform", None], ["first", None], ["second", None], ["load", 2, True]])
+        with open(self.window.data_file_path, encoding="utf-8") as f:
+            self.assertEqual(json.load(f)["leads"]["a"]["note"], "x" + "\U0001F600" * 300000)
+        with open(self.window.data_file_path + ".bak", encoding="utf-8") as f:
+            self.assertEqual(json.load(f)["leads"]["a"]["note"], "\U0001F600" * 300000)
+
+    def test_parts_out_of_order_or_from_nowhere_are_refused(self):
+        answers = json.loads(self.window.async_script("""
+            const done = arguments[0];
+            const channel = window.webkit.messageHandlers.welm;
+            const sent = [[7, 1, true, '}'], [8, 0, false, '{"kind":"invoke",'], [8, 2, true, '"cmd":"platform"}'],
+                          [9, 0, 'yes', '{}'], [-1, 0, true, '{}'], [9.5, 0, true, '{}'], [9], 'not json'];
+            Promise.all(sent.map((m) => channel.postMessage(m).then((r) => JSON.parse(r))))
+              .then((replies) => done(JSON.stringify(replies)));
+        """))
+        refused = {"err": "Ungültige Nachricht"}
+        self.assertEqual(answers, [refused, {"ok": None}] + [refused] * 6)
+
+
 class KilledDuringSavesTest(unittest.TestCase):
     def test_a_kill_while_the_writer_works_leaves_a_readable_file_and_no_litter(self):
         window = WelmWindow()

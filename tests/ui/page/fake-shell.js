@@ -47,6 +47,8 @@ export function installFakeShell(config) {
   });
   window.__SHELL__ = {
     core: {
+      // Arguments already written as JSON text reach the fake as what they stand for.
+      jsonText: (pieces) => JSON.parse(pieces.join('')),
       invoke(name, args) {
         calls.push({ name, args: clone(args) });
         const planned = answers[name];
