@@ -30,7 +30,7 @@ bool on_own_site(const std::string& address, std::string_view page_host) {
 void read_images(std::string_view markup, const Url& page, SiteAnalysis& record) {
   const std::string page_host_text = page.host_name();
   const std::string_view page_host = strip_www(page_host_text);
-  for_each_match(img_re(), markup, [&](const Match& match) {
+  for_each_whole_match(img_re(), markup, [&](const Match& match) {
     const bool images_full = record.images.size() >= max_images;
     // With the list full, only a logo is still looked for; with both found, nothing.
     if (images_full && !record.logo.empty()) return false;

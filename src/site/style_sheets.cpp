@@ -11,10 +11,10 @@ namespace welm::site {
 std::string first_style_text(std::string_view markup) {
   std::string text;
   bool first = true;
-  for_each_match(style_block_re(), markup, [&](const Match& match) {
+  for_each_whole_match(style_block_re(), markup, [&](const Match& match) {
     if (!first) text.push_back('\n');
     first = false;
-    text.append(*match.group(1));
+    text.append(inner_markup(match.whole()));
   });
   text.append(markup);
   return text;
@@ -24,7 +24,7 @@ std::vector<std::string> stylesheet_links(std::string_view markup, const Url& pa
   // The Google Fonts host without its last label, then the icon fonts.
   const std::string_view google = google_fonts_host.substr(0, google_fonts_host.rfind('.'));
   std::vector<std::string> sheets;
-  Matches matches(stylesheet_re(), markup);
+  Matches matches(stylesheet_re(), markup, Groups::whole_only);
   while (sheets.size() < max_sheets) {
     const auto match = matches.next();
     if (!match) break;
