@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "lib/host_names.h"
@@ -80,21 +81,42 @@ void read_hours(std::string_view page_text, SiteAnalysis& record) {
   record.hours = std::string(trim_white_space(window));
 }
 
-size_t count_occurrences(std::string_view text, std::string_view word) {
+// How often `word` (a space, letters, a space) occurs in the text with one
+// space put before and one behind it, each search going on behind the last
+// find. The padded text is not built: the page text may be megabytes long.
+size_t count_padded(std::string_view text, std::string_view word) {
+  const size_t length = word.size();
+  if (text.size() < length) {  // room for one at most
+    return (" " + std::string(text) + " ").find(word) == std::string::npos ? 0 : 1;
+  }
+  // memmem, since std::string_view::find stops at every space of the text.
+  const auto find_from = [&](size_t at) -> size_t {
+    if (at >= text.size()) return std::string_view::npos;
+    const void* found = memmem(text.data() + at, text.size() - at, word.data(), length);
+    return found ? static_cast<size_t>(static_cast<const char*>(found) - text.data()) : std::string_view::npos;
+  };
   size_t count = 0;
-  for (size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + word.size())) ++count;
+  size_t next = 0;  // where the search goes on, in the padded text
+  if (text.starts_with(word.substr(1))) {  // using the space before
+    ++count;
+    next = length;
+  }
+  // Finds inside the text stand one byte further on in the padded text.
+  for (size_t at = find_from(next == 0 ? 0 : next - 1); at != std::string_view::npos; at = find_from(at + length)) {
+    ++count;
+    next = at + 1 + length;
+  }
+  const size_t last = text.size() + 2 - length;  // a find using the space behind
+  if (last >= next && text.ends_with(word.substr(0, length - 1))) ++count;
   return count;
 }
 
 std::string address_form_of(std::string_view page_text) {
   const std::string lowered = to_lower_unicode(page_text);
-  std::string padded;
-  padded.reserve(lowered.size() + 2);
-  padded.append(" ").append(lowered).append(" ");
   size_t formal = 0;
-  for (const std::string_view word : {" sie ", " ihr ", " ihnen "}) formal += count_occurrences(padded, word);
+  for (const std::string_view word : {" sie ", " ihr ", " ihnen "}) formal += count_padded(lowered, word);
   size_t informal = 0;
-  for (const std::string_view word : {" du ", " dich ", " dein ", " euch "}) informal += count_occurrences(padded, word);
+  for (const std::string_view word : {" du ", " dich ", " dein ", " euch "}) informal += count_padded(lowered, word);
   if (formal + informal < 2) return "";
   return informal > formal ? "du" : "Sie";
 }
