@@ -84,6 +84,21 @@ std::optional<Match> first_match(const RE2& re, std::string_view text, Groups gr
   return Matches(re, text, groups).next();
 }
 
+Match with_groups(const RE2& re, std::string_view text, const Match& match) {
+  const int count = std::min(re.NumberOfCapturingGroups() + 1, Match::max_groups);
+  re2::StringPiece pieces[Match::max_groups];
+  // Anchored at both ends of the match found: the same match, so the same groups.
+  if (!re.Match(re2::StringPiece(text.data(), text.size()), match.begin(text), match.end(text), RE2::ANCHOR_BOTH,
+                pieces, count)) {
+    return match;
+  }
+  Match grouped;
+  for (int i = 0; i < count; ++i) {
+    if (pieces[i].data() != nullptr) grouped.groups_[i] = std::string_view(pieces[i].data(), pieces[i].size());
+  }
+  return grouped;
+}
+
 std::string_view inner_markup(std::string_view element) {
   const size_t open_end = element.find('>') + 1;
   return element.substr(open_end, element.rfind('<') - open_end);

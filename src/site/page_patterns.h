@@ -50,6 +50,7 @@ class Match {
 
  private:
   friend class Matches;
+  friend Match with_groups(const RE2&, std::string_view, const Match&);
   std::optional<std::string_view> groups_[max_groups];
 };
 
@@ -88,6 +89,10 @@ void for_each_whole_match(const RE2& re, std::string_view text, F&& on_match) {
 }
 
 std::optional<Match> first_match(const RE2& re, std::string_view text, Groups groups = Groups::all);
+
+// `match`, found in `text` with its whole match alone, with its groups: the
+// capture pass then runs only for the matches whose groups are read.
+Match with_groups(const RE2& re, std::string_view text, const Match& match);
 
 // The inner markup of a whole element match of the title, heading, nav,
 // paragraph or style block pattern: the text between the end of its opening

@@ -1,5 +1,6 @@
 #include "site/page_reading.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -82,7 +83,16 @@ void read_paragraphs(std::string_view script_free, SiteAnalysis& record) {
 }
 
 void read_link_targets(std::string_view markup, SiteAnalysis& record) {
-  for_each_match(anchor_re(), markup, [&](const Match& match) {
+  for_each_whole_match(anchor_re(), markup, [&](const Match& link) {
+    // Only a link that holds one of the texts looked for can give an entry:
+    // the href of the others is not read.
+    const std::string_view whole = link.whole();
+    if (whole.find("tel:") == std::string_view::npos && whole.find("mailto:") == std::string_view::npos &&
+        std::none_of(social_domains.begin(), social_domains.end(),
+                     [&](std::string_view domain) { return whole.find(domain) != std::string_view::npos; })) {
+      return true;
+    }
+    const Match match = with_groups(anchor_re(), markup, link);
     const std::string_view href = trim_white_space(*match.group(1));
     if (href.starts_with("tel:")) {
       push_unique(record.phones, std::string(trim_white_space(href.substr(4))), max_phones);

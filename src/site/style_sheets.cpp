@@ -8,7 +8,7 @@
 
 namespace welm::site {
 
-std::string first_style_text(std::string_view markup) {
+size_t put_style_blocks_before(std::string& markup) {
   std::string text;
   bool first = true;
   for_each_whole_match(style_block_re(), markup, [&](const Match& match) {
@@ -16,7 +16,13 @@ std::string first_style_text(std::string_view markup) {
     first = false;
     text.append(inner_markup(match.whole()));
   });
-  text.append(markup);
+  markup.insert(0, text);
+  return text.size();
+}
+
+std::string first_style_text(std::string_view markup) {
+  std::string text(markup);
+  put_style_blocks_before(text);
   return text;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "site/charset_decoding.h"
@@ -137,8 +138,8 @@ std::string color_page(size_t bytes) {
 
 // Decoding, then what the command does with the markup, without the network.
 void read_whole_page(const std::string& body, const Url& page) {
-  const std::string markup = site::decode_body(body, "text/html; charset=utf-8");
-  site::SiteAnalysis record = site::analyze_page(markup, page, [](const std::vector<std::string>&, std::string&) {});
+  std::string markup = site::decode_body(body, "text/html; charset=utf-8");
+  site::SiteAnalysis record = site::analyze_page(std::move(markup), page, [](const std::vector<std::string>&, std::string&) {});
   benchmark::DoNotOptimize(record);
 }
 
