@@ -58,6 +58,12 @@ PATTERN(phone_re, "(?:\\+49|0)[" WS "]?[1-9][0-9]{1,4}(?:[" WS "/\\-]{1,3}[0-9]{
 #undef PATTERN
 #undef WS
 
+namespace {
+thread_local size_t matches_found = 0;
+}  // namespace
+
+size_t matches_found_on_this_thread() { return matches_found; }
+
 Matches::Matches(const RE2& re, std::string_view text, Groups groups)
     : re_(re),
       text_(text),
@@ -77,6 +83,7 @@ std::optional<Match> Matches::next() {
   }
   const size_t end = match.end(text_);
   at_ = end > at_ ? end : at_ + 1;  // no pattern matches the empty text; stay safe if one did
+  ++matches_found;
   return match;
 }
 

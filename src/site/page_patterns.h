@@ -34,6 +34,11 @@ const RE2& footer_re();
 // The host of the Google Fonts style sheets.
 inline constexpr std::string_view google_fonts_host = "fonts.googleapis.com";
 
+// How many matches the searches of this thread have found so far. A scan
+// that stops once its list is full finds only the first few matches of a
+// long page: tests read it to see that the scan did stop.
+size_t matches_found_on_this_thread();
+
 // What a search reports: every group, or the whole match alone. The whole
 // match needs no capture pass, which over a long match (a style element of
 // many megabytes) costs far more than finding it.
