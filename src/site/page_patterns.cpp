@@ -46,7 +46,14 @@ PATTERN(hours_re, "(?i)\xC3\xB6" "ffnungszeiten")
 PATTERN(footer_re, "(?i)(kontakt|copyright|\xC2\xA9|impressum|datenschutz|folgen sie|facebook|instagram)")
 
 namespace detail {
-bool ends_word(std::string_view text, size_t at) { return !is_word_char(code_point_at(text, at)); }
+bool ends_word(std::string_view text, size_t at) {
+  if (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) {
+    // ASCII, the usual case after a colour: letters, digits and "_" are word characters.
+    const char c = text[at];
+    return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_');
+  }
+  return !is_word_char(code_point_at(text, at));
+}
 }  // namespace detail
 
 namespace {

@@ -93,6 +93,7 @@ void read_link_targets(std::string_view markup, SiteAnalysis& record) {
       return true;
     }
     const Match match = with_groups(anchor_re(), markup, link);
+    if (!match.group(1)) return true;
     const std::string_view href = trim_white_space(*match.group(1));
     if (href.starts_with("tel:")) {
       push_unique(record.phones, std::string(trim_white_space(href.substr(4))), max_phones);
