@@ -17,8 +17,14 @@ namespace welm {
 
 namespace {
 
-// Well-formed UTF-8 as the Unicode standard defines it (no surrogates, no
-// overlong forms, nothing above U+10FFFF). Most pages are, and then need no copy through UTF-16.
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+}
+
+}  // namespace
+
+// No surrogates, no overlong forms, nothing above U+10FFFF. Most pages are
+// well formed, and then need no copy through UTF-16.
 bool is_valid_utf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* end = p + bytes.size();
@@ -62,12 +68,6 @@ bool is_valid_utf8(std::string_view bytes) {
   }
   return true;
 }
-
-bool is_ascii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
-}
-
-}  // namespace
 
 bool is_white_space(char32_t c) { return c != no_code_point && u_isUWhiteSpace(static_cast<UChar32>(c)); }
 

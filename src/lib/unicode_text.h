@@ -13,6 +13,9 @@ bool is_white_space(char32_t code_point);
 // the two join controls: what a Unicode word boundary looks at.
 bool is_word_char(char32_t code_point);
 
+// Well-formed UTF-8 as the Unicode standard defines it.
+bool is_valid_utf8(std::string_view bytes);
+
 // The code point that starts at `at`, and the one that ends at `at`;
 // U+FFFD for a broken sequence, none (0xFFFFFFFF) at the ends of the text.
 inline constexpr char32_t no_code_point = 0xFFFFFFFF;

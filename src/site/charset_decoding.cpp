@@ -1,6 +1,9 @@
 #include "site/charset_decoding.h"
 
+#include <utility>
+
 #include "lib/ascii_text.h"
+#include "lib/unicode_text.h"
 #include "site/text_decoders.h"
 
 namespace welm::site {
@@ -151,15 +154,34 @@ std::optional<std::string_view> encoding_for_label(std::string_view label) {
   return std::nullopt;
 }
 
-std::string decode_body(std::string_view body, std::optional<std::string_view> content_type) {
-  if (body.starts_with("\xEF\xBB\xBF")) return decode_as(body.substr(3), "UTF-8");
-  if (body.starts_with("\xFE\xFF")) return decode_as(body.substr(2), "UTF-16BE");
-  if (body.starts_with("\xFF\xFE")) return decode_as(body.substr(2), "UTF-16LE");
+namespace {
+
+// The encoding a body is read in, and the length of its byte-order mark.
+std::pair<std::string_view, size_t> encoding_of(std::string_view body, std::optional<std::string_view> content_type) {
+  if (body.starts_with("\xEF\xBB\xBF")) return {"UTF-8", 3};
+  if (body.starts_with("\xFE\xFF")) return {"UTF-16BE", 2};
+  if (body.starts_with("\xFF\xFE")) return {"UTF-16LE", 2};
   std::optional<std::string_view> encoding;
   if (content_type) {
     if (const auto label = charset_of(*content_type)) encoding = encoding_for_label(*label);
   }
-  return decode_as(body, encoding.value_or("UTF-8"));
+  return {encoding.value_or("UTF-8"), 0};
+}
+
+}  // namespace
+
+std::string decode_body(std::string_view body, std::optional<std::string_view> content_type) {
+  const auto [encoding, mark] = encoding_of(body, content_type);
+  return decode_as(body.substr(mark), encoding);
+}
+
+std::string decode_owned_body(std::string body, std::optional<std::string_view> content_type) {
+  const auto [encoding, mark] = encoding_of(body, content_type);
+  if (encoding != "UTF-8" || !is_valid_utf8(std::string_view(body).substr(mark))) {
+    return decode_as(std::string_view(body).substr(mark), encoding);
+  }
+  body.erase(0, mark);
+  return body;
 }
 
 }  // namespace welm::site

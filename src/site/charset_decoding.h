@@ -18,5 +18,8 @@ std::optional<std::string_view> encoding_for_label(std::string_view label);
 
 // The body as UTF-8 text, by the charset of `content_type` (may be absent).
 std::string decode_body(std::string_view body, std::optional<std::string_view> content_type);
+// The same for a body that is no longer needed: well-formed UTF-8 becomes the
+// text without a copy.
+std::string decode_owned_body(std::string body, std::optional<std::string_view> content_type);
 
 }  // namespace welm::site

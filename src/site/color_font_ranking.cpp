@@ -33,19 +33,27 @@ int hex_value(char digit) { return digit <= '9' ? digit - '0' : digit - 'a' + 10
 
 // How often each colour occurs, by its 24-bit value. A few thousand distinct
 // colours stay in a map; a text with more (a page of nothing but colours)
-// gets one counter for every possible colour: 64 MiB at most, whatever the
-// text holds. A text of 32-bit counts would have to be over 16 GiB long.
+// gets a 16-bit counter for every possible colour, 32 MiB whatever the text
+// holds, and a colour counted more often than that goes on in a map of its own.
 class ColorCounts {
  public:
   void add(uint32_t rgb) {
     if (!dense_.empty()) {
-      ++dense_[rgb];
+      uint16_t& count = dense_[rgb];
+      if (count == full) {
+        ++beyond_[rgb];
+      } else {
+        ++count;
+      }
       return;
     }
     ++sparse_[rgb];
     if (sparse_.size() > max_sparse) {
       dense_.assign(size_t{1} << 24, 0);
-      for (const auto& [color, count] : sparse_) dense_[color] = count;
+      for (const auto& [color, count] : sparse_) {
+        dense_[color] = static_cast<uint16_t>(std::min<uint64_t>(count, full));
+        if (count > full) beyond_[color] = count - full;
+      }
       sparse_ = {};
     }
   }
@@ -53,12 +61,12 @@ class ColorCounts {
   // Up to `limit` colours, the most frequent first; equal counts by the
   // smaller value, which is the order of their texts.
   std::vector<uint32_t> most_frequent(size_t limit) const {
-    std::vector<std::pair<uint32_t, uint32_t>> best;  // count, colour
+    std::vector<std::pair<uint64_t, uint32_t>> best;  // count, colour
     const auto ahead = [](const auto& a, const auto& b) {
       return a.first != b.first ? a.first > b.first : a.second < b.second;
     };
-    const auto consider = [&](uint32_t color, uint32_t count) {
-      const std::pair<uint32_t, uint32_t> entry{count, color};
+    const auto consider = [&](uint32_t color, uint64_t count) {
+      const std::pair<uint64_t, uint32_t> entry{count, color};
       if (best.size() == limit && !ahead(entry, best.back())) return;
       best.insert(std::upper_bound(best.begin(), best.end(), entry, ahead), entry);
       if (best.size() > limit) best.pop_back();
@@ -67,7 +75,13 @@ class ColorCounts {
       for (const auto& [color, count] : sparse_) consider(color, count);
     } else {
       for (uint32_t color = 0; color < dense_.size(); ++color) {
-        if (dense_[color] != 0) consider(color, dense_[color]);
+        const uint16_t count = dense_[color];
+        if (count == 0) continue;
+        uint64_t total = count;
+        if (count == full) {
+          if (const auto more = beyond_.find(color); more != beyond_.end()) total += more->second;
+        }
+        consider(color, total);
       }
     }
     std::vector<uint32_t> colors;
@@ -77,8 +91,10 @@ class ColorCounts {
 
  private:
   static constexpr size_t max_sparse = 4096;
-  std::unordered_map<uint32_t, uint32_t> sparse_;
-  std::vector<uint32_t> dense_;
+  static constexpr uint16_t full = 0xFFFF;
+  std::unordered_map<uint32_t, uint64_t> sparse_;
+  std::vector<uint16_t> dense_;
+  std::unordered_map<uint32_t, uint64_t> beyond_;  // what a full 16-bit counter did not hold
 };
 
 std::string trim_quotes(std::string_view text) {

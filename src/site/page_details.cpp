@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "lib/host_names.h"
@@ -30,7 +32,12 @@ bool on_own_site(const std::string& address, std::string_view page_host) {
 void read_images(std::string_view markup, const Url& page, SiteAnalysis& record) {
   const std::string page_host_text = page.host_name();
   const std::string_view page_host = strip_www(page_host_text);
-  for_each_match(img_re(), markup, [&](const Match& match) {
+  // A page may name one source over and over (a spacer, a placeholder): the
+  // last source is resolved and placed once.
+  std::string last_source;  // never empty once set
+  std::optional<std::string> last_address;
+  std::optional<bool> last_on_own_site;
+  for_each_whole_match(img_re(), markup, [&](const Match& match) {
     const bool images_full = record.images.size() >= max_images;
     // With the list full, only a logo is still looked for; with both found, nothing.
     if (images_full && !record.logo.empty()) return false;
@@ -44,7 +51,12 @@ void read_images(std::string_view markup, const Url& page, SiteAnalysis& record)
         to_lower_unicode(*source + " " + (alt ? *alt : std::string()) + " " + (css_class ? *css_class : std::string()));
     const bool logo = record.logo.empty() && probe.find("logo") != std::string::npos;
     if (images_full && !logo) return true;
-    auto resolved = resolve_link(page, *source);
+    if (*source != last_source) {
+      last_source = *source;
+      last_address = resolve_link(page, *source);
+      last_on_own_site.reset();
+    }
+    std::optional<std::string> resolved = last_address;
     if (!resolved) return true;
     if (logo) {
       record.logo = std::move(*resolved);
@@ -54,7 +66,8 @@ void read_images(std::string_view markup, const Url& page, SiteAnalysis& record)
         source->ends_with(".gif")) {
       return true;
     }
-    if (!on_own_site(*resolved, page_host)) return true;
+    if (!last_on_own_site) last_on_own_site = on_own_site(*resolved, page_host);
+    if (!*last_on_own_site) return true;
     push_unique(record.images, std::move(*resolved), max_images);
     return true;
   });
@@ -80,21 +93,48 @@ void read_hours(std::string_view page_text, SiteAnalysis& record) {
   record.hours = std::string(trim_white_space(window));
 }
 
-size_t count_occurrences(std::string_view text, std::string_view word) {
-  size_t count = 0;
-  for (size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + word.size())) ++count;
-  return count;
-}
-
+// The words of address are counted in the lower-cased page text with one
+// space put before and one behind it, each search going on behind its last
+// find. Neither copy is built, the page text may be megabytes long: the
+// words are looked for in the page text itself, ASCII letters compared
+// without case. That finds the same, since no other character lower-cases to
+// a space or to a letter of these words, but for the dotted capital I, which
+// gives an i followed by a combining dot, and none of the words ends in i.
 std::string address_form_of(std::string_view page_text) {
-  const std::string lowered = to_lower_unicode(page_text);
-  std::string padded;
-  padded.reserve(lowered.size() + 2);
-  padded.append(" ").append(lowered).append(" ");
+  struct Word {
+    std::string_view text;
+    bool formal;
+    size_t next = 0;  // where its search goes on, in the padded text
+  };
+  Word words[] = {{" sie ", true},  {" ihr ", true},  {" ihnen ", true}, {" du ", false},
+                  {" dich ", false}, {" dein ", false}, {" euch ", false}};
+  const size_t length = page_text.size();
+  const auto padded = [&](size_t at) {
+    const char c = at == 0 || at == length + 1 ? ' ' : page_text[at - 1];
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
   size_t formal = 0;
-  for (const std::string_view word : {" sie ", " ihr ", " ihnen "}) formal += count_occurrences(padded, word);
   size_t informal = 0;
-  for (const std::string_view word : {" du ", " dich ", " dein ", " euch "}) informal += count_occurrences(padded, word);
+  // Every find begins at a space: `at` is one of the padded text.
+  const auto look_at = [&](size_t at) {
+    for (Word& word : words) {
+      if (at < word.next || at + word.text.size() > length + 2) continue;
+      size_t same = 1;
+      while (same < word.text.size() && padded(at + same) == word.text[same]) ++same;
+      if (same < word.text.size()) continue;
+      ++(word.formal ? formal : informal);
+      word.next = at + word.text.size();
+    }
+  };
+  look_at(0);
+  const char* const begin = page_text.data();
+  const char* const end = begin + length;
+  for (const char* space = begin; space != end;) {
+    space = static_cast<const char*>(std::memchr(space, ' ', static_cast<size_t>(end - space)));
+    if (!space) break;
+    look_at(static_cast<size_t>(space - begin) + 1);
+    ++space;
+  }
   if (formal + informal < 2) return "";
   return informal > formal ? "du" : "Sie";
 }

@@ -1,5 +1,8 @@
 #include "site/page_patterns.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "lib/unicode_text.h"
 
 namespace welm::site {
@@ -43,7 +46,14 @@ PATTERN(hours_re, "(?i)\xC3\xB6" "ffnungszeiten")
 PATTERN(footer_re, "(?i)(kontakt|copyright|\xC2\xA9|impressum|datenschutz|folgen sie|facebook|instagram)")
 
 namespace detail {
-bool ends_word(std::string_view text, size_t at) { return !is_word_char(code_point_at(text, at)); }
+bool ends_word(std::string_view text, size_t at) {
+  if (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) {
+    // ASCII, the usual case after a colour: letters, digits and "_" are word characters.
+    const char c = text[at];
+    return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_');
+  }
+  return !is_word_char(code_point_at(text, at));
+}
 }  // namespace detail
 
 namespace {
@@ -55,9 +65,20 @@ PATTERN(phone_re, "(?:\\+49|0)[" WS "]?[1-9][0-9]{1,4}(?:[" WS "/\\-]{1,3}[0-9]{
 #undef PATTERN
 #undef WS
 
+namespace {
+thread_local size_t matches_found = 0;
+}  // namespace
+
+size_t matches_found_on_this_thread() { return matches_found; }
+
+Matches::Matches(const RE2& re, std::string_view text, Groups groups)
+    : re_(re),
+      text_(text),
+      count_(groups == Groups::whole_only ? 1 : std::min(re.NumberOfCapturingGroups() + 1, Match::max_groups)) {}
+
 std::optional<Match> Matches::next() {
   if (at_ > text_.size()) return std::nullopt;
-  const int count = std::min(re_.NumberOfCapturingGroups() + 1, Match::max_groups);
+  const int count = count_;
   re2::StringPiece pieces[Match::max_groups];
   if (!re_.Match(re2::StringPiece(text_.data(), text_.size()), at_, text_.size(), RE2::UNANCHORED, pieces, count)) {
     at_ = text_.size() + 1;
@@ -69,26 +90,55 @@ std::optional<Match> Matches::next() {
   }
   const size_t end = match.end(text_);
   at_ = end > at_ ? end : at_ + 1;  // no pattern matches the empty text; stay safe if one did
+  ++matches_found;
   return match;
 }
 
-std::optional<Match> first_match(const RE2& re, std::string_view text) { return Matches(re, text).next(); }
+std::optional<Match> first_match(const RE2& re, std::string_view text, Groups groups) {
+  return Matches(re, text, groups).next();
+}
 
-std::string replace_with_space(const RE2& re, std::string_view text) {
+Match with_groups(const RE2& re, std::string_view text, const Match& match) {
+  const int count = std::min(re.NumberOfCapturingGroups() + 1, Match::max_groups);
+  re2::StringPiece pieces[Match::max_groups];
+  // Anchored at both ends of the match found: the same match, so the same groups.
+  if (!re.Match(re2::StringPiece(text.data(), text.size()), match.begin(text), match.end(text), RE2::ANCHOR_BOTH,
+                pieces, count)) {
+    return match;
+  }
+  Match grouped;
+  for (int i = 0; i < count; ++i) {
+    if (pieces[i].data() != nullptr) grouped.groups_[i] = std::string_view(pieces[i].data(), pieces[i].size());
+  }
+  return grouped;
+}
+
+std::string_view inner_markup(std::string_view element) {
+  const size_t open_end = element.find('>') + 1;
+  return element.substr(open_end, element.rfind('<') - open_end);
+}
+
+std::optional<std::string> replace_any_with_space(const RE2& re, std::string_view text) {
+  Matches matches(re, text, Groups::whole_only);
+  auto match = matches.next();
+  if (!match) return std::nullopt;
   std::string out;
   // No pattern matches the empty text, so the result is never longer: one
   // allocation instead of many for a large page.
   out.reserve(text.size());
   size_t copied = 0;
-  Matches matches(re, text);
-  while (auto match = matches.next()) {
+  for (; match; match = matches.next()) {
     out.append(text.substr(copied, match->begin(text) - copied));
     out.push_back(' ');
     copied = match->end(text);
   }
-  if (copied == 0 && out.empty()) return std::string(text);
   out.append(text.substr(copied));
   return out;
+}
+
+std::string replace_with_space(const RE2& re, std::string_view text) {
+  auto replaced = replace_any_with_space(re, text);
+  return replaced ? std::move(*replaced) : std::string(text);
 }
 
 std::optional<std::string_view> find_phone(std::string_view text) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 namespace welm::site {
 
@@ -33,6 +34,16 @@ const RE2& footer_re();
 // The host of the Google Fonts style sheets.
 inline constexpr std::string_view google_fonts_host = "fonts.googleapis.com";
 
+// How many matches the searches of this thread have found so far. A scan
+// that stops once its list is full finds only the first few matches of a
+// long page: tests read it to see that the scan did stop.
+size_t matches_found_on_this_thread();
+
+// What a search reports: every group, or the whole match alone. The whole
+// match needs no capture pass, which over a long match (a style element of
+// many megabytes) costs far more than finding it.
+enum class Groups { all, whole_only };
+
 // One match: group 0 is the whole match; a group that took no part is none.
 class Match {
  public:
@@ -44,28 +55,29 @@ class Match {
 
  private:
   friend class Matches;
-  friend std::optional<Match> first_match(const RE2&, std::string_view);
+  friend Match with_groups(const RE2&, std::string_view, const Match&);
   std::optional<std::string_view> groups_[max_groups];
 };
 
 // Every match from left to right, without overlap.
 class Matches {
  public:
-  Matches(const RE2& re, std::string_view text) : re_(re), text_(text) {}
+  Matches(const RE2& re, std::string_view text, Groups groups = Groups::all);
   // The next match, or none at the end.
   std::optional<Match> next();
 
  private:
   const RE2& re_;
   std::string_view text_;
+  int count_;
   size_t at_ = 0;
 };
 
 // A callback that returns a bool ends the scan by returning false: once its
 // list is full, the rest of a large page is not read.
 template <class F>
-void for_each_match(const RE2& re, std::string_view text, F&& on_match) {
-  Matches matches(re, text);
+void for_each_match(const RE2& re, std::string_view text, F&& on_match, Groups groups = Groups::all) {
+  Matches matches(re, text, groups);
   while (auto match = matches.next()) {
     if constexpr (std::is_same_v<std::invoke_result_t<F&, const Match&>, bool>) {
       if (!on_match(*match)) return;
@@ -75,10 +87,29 @@ void for_each_match(const RE2& re, std::string_view text, F&& on_match) {
   }
 }
 
-std::optional<Match> first_match(const RE2& re, std::string_view text);
+// The same, with the whole match alone.
+template <class F>
+void for_each_whole_match(const RE2& re, std::string_view text, F&& on_match) {
+  for_each_match(re, text, std::forward<F>(on_match), Groups::whole_only);
+}
+
+std::optional<Match> first_match(const RE2& re, std::string_view text, Groups groups = Groups::all);
+
+// `match`, found in `text` with its whole match alone, with its groups: the
+// capture pass then runs only for the matches whose groups are read.
+Match with_groups(const RE2& re, std::string_view text, const Match& match);
+
+// The inner markup of a whole element match of the title, heading, nav,
+// paragraph or style block pattern: the text between the end of its opening
+// tag (the first ">": neither the name nor "[^>]*" holds one) and the start
+// of its closing tag (the last "<": the closing tag holds one, at its start).
+std::string_view inner_markup(std::string_view element);
 
 // The text with every match replaced by one space.
 std::string replace_with_space(const RE2& re, std::string_view text);
+// The same, or none when nothing matches: the caller can then keep reading
+// the text itself instead of a copy.
+std::optional<std::string> replace_any_with_space(const RE2& re, std::string_view text);
 
 // "#" and six or three hexadecimal digits that end a word: the digits of
 // every such colour from left to right.

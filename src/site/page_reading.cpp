@@ -1,6 +1,8 @@
 #include "site/page_reading.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 
 #include "lib/unicode_text.h"
@@ -30,7 +32,7 @@ constexpr std::array<std::string_view, 6> social_domains{"facebook.com", "instag
                                                          "youtube.com",  "linkedin.com",  "xing.com"};
 
 void read_meta_tags(std::string_view markup, const Url& page, SiteAnalysis& record) {
-  for_each_match(meta_re(), markup, [&](const Match& match) {
+  for_each_whole_match(meta_re(), markup, [&](const Match& match) {
     if (!record.description.empty() && record.images.size() >= max_images && record.colors.size() >= max_colors) {
       return false;  // nothing more to take
     }
@@ -53,8 +55,8 @@ void read_meta_tags(std::string_view markup, const Url& page, SiteAnalysis& reco
 }
 
 void read_headings(std::string_view script_free, SiteAnalysis& record) {
-  for_each_match(heading_re(), script_free, [&](const Match& match) {
-    std::string text = clean_text(*match.group(2));
+  for_each_whole_match(heading_re(), script_free, [&](const Match& match) {
+    std::string text = clean_text(inner_markup(match.whole()));
     if (text.size() >= 3 && text.size() <= 139) push_unique(record.headings, std::move(text), max_headings);
     return record.headings.size() < max_headings;
   });
@@ -62,8 +64,8 @@ void read_headings(std::string_view script_free, SiteAnalysis& record) {
 
 void read_navigation(std::string_view script_free, SiteAnalysis& record) {
   const auto has_room = [&] { return record.nav.size() < max_nav; };
-  for_each_match(nav_re(), script_free, [&](const Match& nav) {
-    for_each_match(anchor_re(), *nav.group(1), [&](const Match& link) {
+  for_each_whole_match(nav_re(), script_free, [&](const Match& nav) {
+    for_each_match(anchor_re(), inner_markup(nav.whole()), [&](const Match& link) {
       std::string text = clean_text(*link.group(2));
       if (text.size() >= 2 && text.size() <= 39) push_unique(record.nav, std::move(text), max_nav);
       return has_room();
@@ -73,15 +75,25 @@ void read_navigation(std::string_view script_free, SiteAnalysis& record) {
 }
 
 void read_paragraphs(std::string_view script_free, SiteAnalysis& record) {
-  for_each_match(paragraph_re(), script_free, [&](const Match& match) {
-    const std::string text = clean_text(*match.group(1));
+  for_each_whole_match(paragraph_re(), script_free, [&](const Match& match) {
+    const std::string text = clean_text(inner_markup(match.whole()));
     if (text.size() >= 51) push_unique(record.texts, std::string(first_chars(text, paragraph_chars)), max_texts);
     return record.texts.size() < max_texts;
   });
 }
 
 void read_link_targets(std::string_view markup, SiteAnalysis& record) {
-  for_each_match(anchor_re(), markup, [&](const Match& match) {
+  for_each_whole_match(anchor_re(), markup, [&](const Match& link) {
+    // Only a link that holds one of the texts looked for can give an entry:
+    // the href of the others is not read.
+    const std::string_view whole = link.whole();
+    if (whole.find("tel:") == std::string_view::npos && whole.find("mailto:") == std::string_view::npos &&
+        std::none_of(social_domains.begin(), social_domains.end(),
+                     [&](std::string_view domain) { return whole.find(domain) != std::string_view::npos; })) {
+      return true;
+    }
+    const Match match = with_groups(anchor_re(), markup, link);
+    if (!match.group(1)) return true;
     const std::string_view href = trim_white_space(*match.group(1));
     if (href.starts_with("tel:")) {
       push_unique(record.phones, std::string(trim_white_space(href.substr(4))), max_phones);
@@ -106,8 +118,12 @@ void read_link_targets(std::string_view markup, SiteAnalysis& record) {
 SiteAnalysis extract_page(std::string_view markup, const Url& page) {
   SiteAnalysis record;
   record.url = page.href();
-  const std::string script_free = replace_with_space(script_re(), markup);
-  if (const auto title = first_match(title_re(), markup)) record.title = clean_text(*title->group(1));
+  // Without a script, style, noscript or svg element the markup itself is read.
+  const std::optional<std::string> replaced = replace_any_with_space(script_re(), markup);
+  const std::string_view script_free = replaced ? std::string_view(*replaced) : markup;
+  if (const auto title = first_match(title_re(), markup, Groups::whole_only)) {
+    record.title = clean_text(inner_markup(title->whole()));
+  }
   read_meta_tags(markup, page, record);
   read_headings(script_free, record);
   read_navigation(script_free, record);

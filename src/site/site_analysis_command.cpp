@@ -1,6 +1,8 @@
 #include "site/site_analysis_command.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "lib/url.h"
 #include "site/bounded_list.h"
@@ -37,19 +39,22 @@ SiteAnalysis analyze_site(const HttpClient& client, std::string_view address_tex
   if (response->status < 200 || response->status > 299) {
     return failed(std::string(address_text), "Seite antwortet mit " + std::to_string(response->status));
   }
-  const std::string markup = std::move(response->text).value_or(std::string());
-  return analyze_page(markup, *page, [&client](const std::vector<std::string>& sheets, std::string& style_text) {
+  std::string markup = std::move(response->text).value_or(std::string());
+  return analyze_page(std::move(markup), *page, [&client](const std::vector<std::string>& sheets, std::string& style_text) {
     append_sheets(client, sheets, style_text);
   });
 }
 
-SiteAnalysis analyze_page(std::string_view markup, const Url& page, const SheetReader& read_sheets) {
+SiteAnalysis analyze_page(std::string markup, const Url& page, const SheetReader& read_sheets) {
   SiteAnalysis record = extract_page(markup, page);
 
-  std::string style_text = first_style_text(markup);
+  std::string style_text = std::move(markup);
+  const size_t blocks = put_style_blocks_before(style_text);
   for (auto& color : collect_design(style_text)) push_unique(record.colors, std::move(color), max_colors);
 
-  read_sheets(stylesheet_links(markup, page), style_text);
+  // The markup is the end of the style text until the first sheet is appended.
+  const std::vector<std::string> sheets = stylesheet_links(std::string_view(style_text).substr(blocks), page);
+  read_sheets(sheets, style_text);
   if (record.colors.size() <= few_colors) {
     for (auto& color : collect_design(style_text)) push_unique(record.colors, std::move(color), max_colors_second_pass);
   }

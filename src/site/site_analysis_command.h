@@ -27,8 +27,8 @@ SiteAnalysis analyze_site(const HttpClient& client, std::string_view address_tex
 using SheetReader = std::function<void(const std::vector<std::string>& sheets, std::string& style_text)>;
 
 // The analysis of the page's decoded markup, fetched from `page`; the linked
-// sheets come through `read_sheets`.
-SiteAnalysis analyze_page(std::string_view markup, const Url& page, const SheetReader& read_sheets);
+// sheets come through `read_sheets`. The markup becomes part of the style text.
+SiteAnalysis analyze_page(std::string markup, const Url& page, const SheetReader& read_sheets);
 
 }  // namespace site
 

@@ -1,5 +1,7 @@
 #include "site/site_fetch.h"
 
+#include <utility>
+
 #include "lib/url.h"
 #include "site/charset_decoding.h"
 
@@ -38,7 +40,7 @@ Result<SiteResponse, TransportError> fetch_site_text(const HttpClient& client, c
   if (limits.success_only && !is_success(response.status)) return response;
   if (exchange->body_error) return response;
   if (oversized && limits.oversize == Oversize::unreadable) return response;
-  response.text = decode_body(body, exchange->head.header("content-type"));
+  response.text = decode_owned_body(std::move(body), exchange->head.header("content-type"));
   return response;
 }
 

@@ -8,15 +8,21 @@
 
 namespace welm::site {
 
-std::string first_style_text(std::string_view markup) {
+size_t put_style_blocks_before(std::string& markup) {
   std::string text;
   bool first = true;
-  for_each_match(style_block_re(), markup, [&](const Match& match) {
+  for_each_whole_match(style_block_re(), markup, [&](const Match& match) {
     if (!first) text.push_back('\n');
     first = false;
-    text.append(*match.group(1));
+    text.append(inner_markup(match.whole()));
   });
-  text.append(markup);
+  markup.insert(0, text);
+  return text.size();
+}
+
+std::string first_style_text(std::string_view markup) {
+  std::string text(markup);
+  put_style_blocks_before(text);
   return text;
 }
 
@@ -24,7 +30,7 @@ std::vector<std::string> stylesheet_links(std::string_view markup, const Url& pa
   // The Google Fonts host without its last label, then the icon fonts.
   const std::string_view google = google_fonts_host.substr(0, google_fonts_host.rfind('.'));
   std::vector<std::string> sheets;
-  Matches matches(stylesheet_re(), markup);
+  Matches matches(stylesheet_re(), markup, Groups::whole_only);
   while (sheets.size() < max_sheets) {
     const auto match = matches.next();
     if (!match) break;

@@ -18,6 +18,9 @@ inline constexpr size_t sheet_byte_cap = 4 * 1024 * 1024;
 
 // The style blocks' contents joined by line feeds, then the whole markup.
 std::string first_style_text(std::string_view markup);
+// The same built around the markup itself, which a page of megabytes then
+// needs no second copy of; the length of what was put before it.
+size_t put_style_blocks_before(std::string& markup);
 
 // Absolute http(s) addresses of the first three linked style sheets, leaving
 // out Google Fonts and icon-font sheets, in document order.

@@ -12,6 +12,12 @@ namespace welm::site {
 using AttributeMap = std::unordered_map<std::string, std::string>;
 AttributeMap tag_attrs(std::string_view tag);
 
+namespace detail {
+// The attributes read with the attribute pattern: what `tag_attrs` does with
+// text that is not well-formed UTF-8, and what it must equal.
+AttributeMap tag_attrs_by_pattern(std::string_view tag);
+}  // namespace detail
+
 // The value of `key`, or none.
 const std::string* attribute(const AttributeMap& attributes, const std::string& key);
 

@@ -1,11 +1,14 @@
 // UTF-8 and UTF-16 as the Encoding Standard decodes them: one U+FFFD for each
 // maximal part of a sequence that cannot be completed.
+#include "lib/unicode_text.h"
 #include "site/decoding_queue.h"
 #include "site/text_decoders.h"
 
 namespace welm::site {
 
 std::string decode_utf8(std::string_view bytes) {
+  // Well-formed text decodes to itself: one copy instead of a byte at a time.
+  if (is_valid_utf8(bytes)) return std::string(bytes);
   ByteQueue in(bytes);
   TextSink out(bytes.size());
   char32_t code_point = 0;

@@ -1,18 +1,20 @@
 // The whole reading of one page, without the network: decoding, the page
 // stages, the style text and the colour and font ranking. The time column is
-// the time per page (ms); peak_heap_MB the most heap in use while reading.
+// the time per page (ms); peak_heap_MB the most heap in use while reading,
+// the page itself not counted.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "site/charset_decoding.h"
-#include "site/color_font_ranking.h"
-#include "site/page_reading.h"
-#include "site/style_sheets.h"
+#include "site/site_analysis_command.h"
 
 namespace {
 
@@ -89,13 +91,55 @@ std::string pathological_page(size_t bytes) {
   return page;
 }
 
+// Running text without a single tag: the page text is the whole page.
+std::string plain_page(size_t bytes) {
+  std::string page = "<html><body>";
+  while (page.size() < bytes) {
+    page += "Wir backen jeden Tag frisch f\xC3\xBCr Sie: Br\xC3\xB6tchen, Brot und Kuchen aus der Region, "
+            "mit Zeit und Handwerk gemacht &amp; mit Liebe verkauft. ";
+  }
+  return page + "</body></html>";
+}
+
+// Every kind of element the reading collects, far more of each than its list holds.
+std::string tag_heavy_page(size_t bytes) {
+  std::string page = "<html><head><title>Viele Tags</title></head><body>";
+  for (size_t n = 0; page.size() < bytes; ++n) {
+    const std::string i = std::to_string(n);
+    page += "<h2>Abschnitt " + i + "</h2><nav><a href='/seite/" + i + "'>Seite " + i + "</a></nav><img src='/bild/" + i +
+            ".jpg' alt='Bild " + i + "'><a href='tel:0621 " + i + "'>Anruf</a><a href='mailto:a" + i +
+            "@example.de'>Post</a><a href='https://facebook.com/" + i + "'>fb</a><meta name='theme-color' content='#" +
+            i + "'><p>Ein Absatz " + i + " mit genug Text, damit er als Absatztext gilt und gelesen wird.</p>\n";
+  }
+  return page + "</body></html>";
+}
+
+// Headings only, every one distinct.
+std::string heading_page(size_t bytes) {
+  std::string page = "<html><body>";
+  for (size_t n = 0; page.size() < bytes; ++n) page += "<h1>\xC3\x9C" "berschrift " + std::to_string(n) + "</h1>\n";
+  return page + "</body></html>";
+}
+
+// A different colour in every style attribute and in every rule of a style block.
+std::string color_page(size_t bytes) {
+  const auto hex = [](size_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%06zx", value & 0xffffff);
+    return std::string(text);
+  };
+  std::string page = "<html><head><style>";
+  size_t n = 0;
+  for (; page.size() < bytes / 2; ++n) page += ".c" + std::to_string(n) + "{color:#" + hex(n * 7919) + "}\n";
+  page += "</style></head><body>";
+  for (; page.size() < bytes; ++n) page += "<div style='color:#" + hex(n * 7919) + "'>x</div>\n";
+  return page + "</body></html>";
+}
+
+// Decoding, then what the command does with the markup, without the network.
 void read_whole_page(const std::string& body, const Url& page) {
-  const std::string markup = site::decode_body(body, "text/html; charset=utf-8");
-  site::SiteAnalysis record = site::extract_page(markup, page);
-  const std::string style_text = site::first_style_text(markup);
-  benchmark::DoNotOptimize(site::collect_design(style_text));
-  benchmark::DoNotOptimize(site::stylesheet_links(markup, page));
-  record.fonts = site::collect_fonts(style_text);
+  std::string markup = site::decode_body(body, "text/html; charset=utf-8");
+  site::SiteAnalysis record = site::analyze_page(std::move(markup), page, [](const std::vector<std::string>&, std::string&) {});
   benchmark::DoNotOptimize(record);
 }
 
@@ -117,8 +161,20 @@ void BM_PathologicalPage(benchmark::State& state) {
   run(state, pathological_page(static_cast<size_t>(state.range(0)) * 1024));
 }
 
-BENCHMARK(BM_RealisticPage)->Arg(256)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PathologicalPage)->Arg(512)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
+void BM_PlainPage(benchmark::State& state) { run(state, plain_page(static_cast<size_t>(state.range(0)) * 1024)); }
+void BM_TagHeavyPage(benchmark::State& state) {
+  run(state, tag_heavy_page(static_cast<size_t>(state.range(0)) * 1024));
+}
+void BM_HeadingPage(benchmark::State& state) { run(state, heading_page(static_cast<size_t>(state.range(0)) * 1024)); }
+void BM_ColorPage(benchmark::State& state) { run(state, color_page(static_cast<size_t>(state.range(0)) * 1024)); }
+
+// Sizes in KiB; 32768 is the largest page the command reads.
+BENCHMARK(BM_RealisticPage)->Arg(256)->Arg(2048)->Arg(32768)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PathologicalPage)->Arg(512)->Arg(4096)->Arg(32768)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainPage)->Arg(32768)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TagHeavyPage)->Arg(32768)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeadingPage)->Arg(32768)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColorPage)->Arg(32768)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

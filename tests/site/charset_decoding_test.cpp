@@ -446,5 +446,22 @@ TEST(CharsetDecoding, EveryEncodingDecodesAscii) {
   }
 }
 
+// A body handed over whole decodes as one that is only read, whether it is
+// kept as it is (well-formed UTF-8, also behind its byte-order mark) or decoded.
+TEST(CharsetDecoding, OwnedBodyDecodesTheSame) {
+  const struct {
+    std::string body;
+    std::optional<std::string_view> content_type;
+  } cases[] = {
+      {"Gr\xC3\xBC\xC3\x9F" "e", std::nullopt},
+      {"\xEF\xBB\xBF" "Gr\xC3\xBC\xC3\x9F" "e", "text/html; charset=latin1"},
+      {"a\xFF" "b\xC3", "text/html; charset=utf-8"},
+      {"Gr\xFC\xDF" "e", "text/html; charset=iso-8859-1"},
+      {std::string("\xFF\xFE" "a\0", 4), std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode_owned_body(c.body, c.content_type), decode_body(c.body, c.content_type));
+}
+
 }  // namespace
 }  // namespace welm::site

@@ -70,6 +70,23 @@ TEST(ColorRanking, ManyDifferentColoursInBoundedMemory) {
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 160 * 1024) << "KiB more at the peak";
 }
 
+// Past a few thousand colours the counters hold 16 bits: counts beyond that
+// still rank exactly, whether a colour passed it before the switch or after.
+TEST(ColorRanking, CountsBeyondSixteenBits) {
+  std::string text;
+  const auto add = [&](unsigned rgb, unsigned times) {
+    for (unsigned i = 0; i < times; ++i) text += hex(rgb) + ";";
+  };
+  add(0xff0000, 70000);
+  for (unsigned rgb = 0xc00000; rgb < 0xc00000 + 5000; ++rgb) add(rgb, 1);
+  add(0x00ff00, 65535);
+  add(0x0000ff, 65534);
+  add(0x0000ff, 466);
+  add(0xff00ff, 65536);
+  EXPECT_EQ(site::collect_design(text),
+            (std::vector<std::string>{"#ff0000", "#0000ff", "#ff00ff", "#00ff00", "#c00000", "#c00001"}));
+}
+
 TEST(FontRanking, Table) {
   struct Case {
     const char* label;

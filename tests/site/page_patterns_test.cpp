@@ -66,6 +66,30 @@ TEST(PagePatterns, ScriptHeadingParagraphAndAnchorElements) {
   }
 }
 
+// The inner markup read from a whole match is the group the pattern captures,
+// for every element pattern, also where the letters of a closing tag are
+// longer than ASCII (a long s matches "s" when case is ignored) or where an
+// element holds further tags.
+TEST(PagePatterns, InnerMarkupIsTheCapturedElementContent) {
+  const std::string page =
+      "<title lang='de'>Haus <b>&amp;</b> Hof</TITLE><title>\n</title>"
+      "<h1 class=\"a\">Eins</h2><H3>Zwei <em>x</em></h1><h2></h2>"
+      "<nav id='n'><a href='/'>Start</a></nav><NAVbar><a href='/b'>B</a></nav>"
+      "<p>Text <i>kursiv</i></p><pre>vor</P><p></p>"
+      "<style media='x'>a{color:red}</\xC5\xBFtyle><STYLE>b{}\n</style>"
+      "<title>ohne Ende<h1>offen<p>offen<nav>offen<style>offen";
+  const struct {
+    const RE2& re;
+    int group;
+  } patterns[] = {{title_re(), 1}, {heading_re(), 2}, {nav_re(), 1}, {paragraph_re(), 1}, {style_block_re(), 1}};
+  for (const auto& [re, group] : patterns) {
+    std::vector<std::string> inner;
+    for_each_whole_match(re, page, [&](const Match& match) { inner.emplace_back(inner_markup(match.whole())); });
+    EXPECT_EQ(inner, groups_of(re, page, group)) << re.pattern();
+    EXPECT_FALSE(inner.empty()) << re.pattern();
+  }
+}
+
 TEST(PagePatterns, AttributesTagsSheetsAndMetaTags) {
   const std::string tag = "<meta name='description' content='width=device-width, a=1' data-x2='y' data_y='z' w=100>";
   EXPECT_EQ(groups_of(attr_re(), tag, 1), (Strings{"name", "content", "y"}));

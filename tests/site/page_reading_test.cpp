@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "site/page_patterns.h"
 #include "site/page_reading.h"
 
 namespace welm::site {
@@ -20,6 +21,66 @@ std::string repeat(const std::string& piece, size_t times) {
   std::string out;
   for (size_t i = 0; i < times; ++i) out += piece;
   return out;
+}
+
+// A name of letters only for each number: digits in a page's text could make a phone number.
+std::string letters(size_t number) {
+  std::string name;
+  do {
+    name.insert(name.begin(), static_cast<char>('a' + number % 26));
+    number /= 26;
+  } while (number != 0);
+  return name;
+}
+
+// Once a list is full the rest of the page cannot change it, and its scan
+// stops: a page with 300 more items of the kind reads to the same record
+// with at most one match found more (the image and meta scans look at the
+// next tag before they find nothing left to take). Each page first fills the
+// link lists, so that the scan of all links stops before the items that follow.
+TEST(PageReading, ScansStopWhenTheirListIsFull) {
+  const std::string links = std::string("<a href='tel:0621 1'>T</a><a href='tel:0621 2'>T</a><a href='tel:0621 3'>T</a>") +
+                            "<a href='mailto:a@b.de'>M</a><a href='mailto:b@b.de'>M</a><a href='mailto:c@b.de'>M</a>" +
+                            "<a href='https://facebook.com/a'>F</a><a href='https://instagram.com/a'>I</a>"
+                            "<a href='https://tiktok.com/a'>T</a><a href='https://youtube.com/a'>Y</a>"
+                            "<a href='https://linkedin.com/a'>L</a><a href='https://xing.com/a'>X</a>";
+  struct Case {
+    const char* kind;
+    size_t to_fill;  // items that fill the list
+    std::string (*item)(size_t);
+    std::string before;  // what else the list needs to be full
+  };
+  const Case cases[] = {
+      {"headings", 16, [](size_t n) { return "<h2>Kopf " + letters(n) + "</h2>"; }, ""},
+      {"navigation", 14, [](size_t n) { return "<nav><a href='/" + letters(n) + "'>Seite " + letters(n) + "</a></nav>"; },
+       ""},
+      {"paragraphs", 12,
+       [](size_t n) { return "<p>Ein Absatz " + letters(n) + ", lang genug, um als Text der Seite zu gelten.</p>"; },
+       ""},
+      {"images", 12, [](size_t n) { return "<img src='/bild/" + letters(n) + ".jpg'>"; },
+       "<img src='/logo.png' alt='Logo'>"},
+      {"links", 0, [](size_t n) { return "<a href='mailto:" + letters(n) + "@b.de'>M</a>"; }, ""},
+      {"meta tags", 12, [](size_t n) { return "<meta property='og:image' content='/" + letters(n) + ".jpg'>"; },
+       "<meta name='description' content='Beschreibung'><meta name='theme-color' content='#a00'>"
+       "<meta name='theme-color' content='#b00'><meta name='theme-color' content='#c00'>"
+       "<meta name='theme-color' content='#d00'><meta name='theme-color' content='#e00'>"
+       "<meta name='theme-color' content='#f00'>"},
+  };
+  for (const auto& c : cases) {
+    std::string full = links + c.before;
+    for (size_t n = 0; n < c.to_fill; ++n) full += c.item(n);
+    std::string longer = full;
+    for (size_t n = c.to_fill; n < c.to_fill + 300; ++n) longer += c.item(n);
+
+    const size_t start = matches_found_on_this_thread();
+    const SiteAnalysis filled = read(full);
+    const size_t found_in_full = matches_found_on_this_thread() - start;
+    const SiteAnalysis read_longer = read(longer);
+    const size_t found_in_longer = matches_found_on_this_thread() - start - found_in_full;
+
+    EXPECT_EQ(to_json(read_longer), to_json(filled)) << c.kind;
+    EXPECT_LE(found_in_longer, found_in_full + 1) << c.kind << ": the scan went on past its full list";
+  }
 }
 
 TEST(PageReading, EmptyPageSetsOnlyTheAddress) {

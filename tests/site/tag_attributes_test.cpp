@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,23 @@ TEST(LinkResolution, Table) {
       {"https://example.com:99999/", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(resolve_link(*base, c.href), c.resolved) << c.href;
+}
+
+// Read by hand, a tag gives the attributes that the attribute pattern gives,
+// for tags pieced together from names, white space of every width, both
+// quotes, equals signs and the characters that match a letter only when case
+// is ignored; broken bytes take the pattern itself.
+TEST(TagAttributes, ReadingByHandEqualsThePattern) {
+  const std::string_view pieces[] = {
+      "<img", " ",  "src",  "SRC", "data-", "x", ":", "2",  "_",  ".",  "=",  "'",  "\"", "a.jpg", ">",
+      "\n",  "\t", "\xC2\xA0", "\xE3\x80\x80", "\xE2\x80\x8B", "\xE2\x84\xAA", "\xC5\xBF", "\xC3\xA4",
+      "\xFF"};
+  std::mt19937 random(29);
+  for (int round = 0; round < 20000; ++round) {
+    std::string tag;
+    for (int count = static_cast<int>(random() % 14); count > 0; --count) tag += pieces[random() % std::size(pieces)];
+    ASSERT_EQ(tag_attrs(tag), detail::tag_attrs_by_pattern(tag)) << tag;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "site/text_cleanup.h"
@@ -54,6 +55,28 @@ TEST(TextCleanup, LongTextStaysWhole) {
   for (int i = 0; i < 20000; ++i) text += "Wort ";
   text += "Ende";
   EXPECT_EQ(clean_text(text), text);
+}
+
+// The one pass over well-formed text gives what the steps give one after
+// another, for fragments pieced together from what the steps treat apart:
+// tags and near-tags, references decoded once, twice or not at all, and
+// white space of every width. Broken bytes take the steps themselves.
+TEST(TextCleanup, OnePassEqualsTheSteps) {
+  const std::string_view pieces[] = {
+      "<",       ">",      "<b>",     "</p>",    "<>",     "< x",    "&",       ";",      "&amp;",  "amp;",
+      "&nbsp;",  "nbsp;",  "&lt;",    "lt;",     "&gt;",   "&quot;", "&#39;",   "#39;",   "&auml;", "uml;",
+      "&szlig;", "&Uuml;", "&AMP;",   "&#039;",  " ",      "  ",     "\n",     "\t",    "\r",    "\x0B",
+      "\x0C",   "a",      "Wort",    "\xC3\xA4", "\xC2\xA0", "\xC2\x85", "\xE1\x9A\x80", "\xE2\x80\x8A",
+      "\xE2\x80\x8B", "\xE2\x80\xA8", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80", "\xE2\x82\xAC",
+      "\xC3",   "\xFF"};
+  std::mt19937 random(13);
+  for (int round = 0; round < 20000; ++round) {
+    std::string fragment;
+    for (int count = static_cast<int>(random() % 12); count > 0; --count) {
+      fragment += pieces[random() % std::size(pieces)];
+    }
+    ASSERT_EQ(clean_text(fragment), detail::clean_text_in_steps(fragment)) << fragment;
+  }
 }
 
 }  // namespace
