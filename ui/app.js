@@ -4,7 +4,7 @@
 import {
   STATUS, MOVES, isoDay, addDays, daysBetween, moveTo, isDue, monthStats, euro, newer,
   toCsv, letterText, MAIL_KINDS, mailKindFor, mailDraft, mailAllowed, mailOpening, mailOpenFailed,
-  sentKind, sentStep, FILTERS, matchesFilter, matchesQuery, leadListOrder,
+  sentKind, sentStep, FILTERS, matchesFilter, filterCounts, matchesQuery, leadListOrder,
   followDay, statusLabel, telUrl, printedText, markedText, isEmailAddress, settingsInEffect, recentLabel,
   setAsideNotice, NOT_LOADED_ALERT, saveFailedAlert,
 } from './flow.js';
@@ -481,14 +481,11 @@ let filtersDrawn = '';
 
 // `fromTop`: a new filter or query starts the list at its first row.
 function renderLeads({ fromTop = false } = {}) {
-  const entries = Object.entries(db.leads);
+  const ids = Object.keys(db.leads);
   const q = $('#lead-q').value.trim().toLowerCase();
-  const filters = FILTERS.map((f) => {
-    let n = 0;
-    for (const [, lead] of entries) if (matchesFilter(lead, f.key)) n += 1;
-    return `<button type="button" data-filter="${f.key}" aria-pressed="${f.key === leadFilter}">`
-      + `${esc(f.label)} <span class="count">${n}</span></button>`;
-  }).join('');
+  const counts = filterCounts(leads());
+  const filters = FILTERS.map((f) => `<button type="button" data-filter="${f.key}" aria-pressed="${f.key === leadFilter}">`
+    + `${esc(f.label)} <span class="count">${counts[f.key]}</span></button>`).join('');
   // A keystroke in the query changes no count: the buttons (and a focus on one) stay.
   if (filters !== filtersDrawn) {
     $('#status-filters').innerHTML = filters;
@@ -497,16 +494,17 @@ function renderLeads({ fromTop = false } = {}) {
 
   const idOf = new Map();
   const matching = [];
-  for (const [id, lead] of entries) {
+  for (const id of ids) {
+    const lead = db.leads[id];
     if (!matchesFilter(lead, leadFilter) || !matchesQuery(lead, q)) continue;
     idOf.set(lead, id);
     matching.push(lead);
   }
   const listed = leadListOrder(matching);
-  $('#leads-empty').hidden = entries.length > 0;
-  $('#csv-btn').disabled = entries.length === 0;
+  $('#leads-empty').hidden = ids.length > 0;
+  $('#csv-btn').disabled = ids.length === 0;
   if (listed.length > 0) leadRows.show(listed.map((lead) => idOf.get(lead)), { fromTop });
-  else leadRows.showStatic(entries.length > 0 ? '<li class="item note">Keine Leads in dieser Ansicht.</li>' : '');
+  else leadRows.showStatic(ids.length > 0 ? '<li class="item note">Keine Leads in dieser Ansicht.</li>' : '');
   renderSelbar();
 }
 

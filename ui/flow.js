@@ -409,6 +409,19 @@ export function matchesFilter(lead, key) {
   return lead.status === key;
 }
 
+// How many leads each filter holds, by filter key: one pass over the leads, whose statuses
+// are then counted into the filters.
+export function filterCounts(leads) {
+  const perStatus = new Map();
+  for (const lead of leads) perStatus.set(lead.status, (perStatus.get(lead.status) ?? 0) + 1);
+  const counts = {};
+  for (const f of FILTERS) {
+    counts[f.key] = 0;
+    for (const [status, n] of perStatus) if (matchesFilter({ status }, f.key)) counts[f.key] += n;
+  }
+  return counts;
+}
+
 // The query searches name, address and trade label, in any letter case.
 // Each keystroke searches every lead: a lead's searched text is built once and kept
 // while its name, address and trade stay the same.

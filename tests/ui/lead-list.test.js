@@ -2,7 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
-const { FILTERS, matchesFilter, matchesQuery, leadListOrder } = await import('../../ui/flow.js');
+const { FILTERS, matchesFilter, filterCounts, matchesQuery, leadListOrder } = await import('../../ui/flow.js');
 
 test('filter buttons: "Aktiv" first, then every status in pipeline order', () => {
   assert.deepEqual(
@@ -27,6 +27,14 @@ test('"aktiv" holds every lead but customers and turned-down ones; others match 
   for (const s of statuses) {
     assert.deepEqual(statuses.filter((f) => matchesFilter({ status: s }, f)), [s]);
   }
+});
+
+test('the filter counts are those of each filter, odd statuses included', () => {
+  const statuses = ['neu', 'neu', 'kunde', 'nein', 'angebot', undefined, '', 'Kunde', 7, 'brief'];
+  const leads = statuses.map((status) => ({ status }));
+  const expected = Object.fromEntries(FILTERS.map((f) => [f.key, leads.filter((l) => matchesFilter(l, f.key)).length]));
+  assert.deepEqual(filterCounts(leads), expected);
+  assert.equal(filterCounts(leads).aktiv, 8);
 });
 
 test('the query searches name, address and trade label in any letter case', () => {
