@@ -1299,11 +1299,13 @@ function documentFrom(stored) {
 
 // The faces of the first view, asked for at once (the page preloads their files): the window shows the
 // view once they are there, so no text is drawn in a fallback font first. A face that fails is not waited for,
-// nor one slower than a second.
+// nor one slower than a second. Faces already loaded are not waited for at all (null), so the view can be
+// drawn in the turn the module runs in.
 const FIRST_FACES = ['700 1em Excon', '500 1em Excon', '400 1em "Funnel Sans"'];
 const FACES_WAIT_MS = 1000;
 
 function firstFaces() {
+  if (FIRST_FACES.every((face) => document.fonts.check(face))) return null;
   const loads = Promise.all(FIRST_FACES.map((face) => document.fonts.load(face).catch(() => [])));
   return Promise.race([loads, new Promise((resolve) => { setTimeout(resolve, FACES_WAIT_MS); })]);
 }
@@ -1320,9 +1322,11 @@ $('#set-aside-close').addEventListener('click', () => showSetAside([]));
 
 async function start() {
   const faces = firstFaces();
-  // Both asked for at once, in this order: the path does not wait for the document's answer.
-  const loading = Promise.resolve().then(() => invoke('load_state'));
-  const locating = Promise.resolve().then(() => invoke('data_file'));
+  // Both asked for by first_calls.js, in this order: the path does not wait for the document's answer.
+  // Answers that are already there take no further turn: the first view is drawn in this one.
+  const first = window.__FIRST_CALLS__ || {};
+  const loading = first.load_state || Promise.resolve().then(() => invoke('load_state'));
+  const locating = first.data_file || Promise.resolve().then(() => invoke('data_file'));
   try {
     try {
       const stored = await loading;
@@ -1341,7 +1345,7 @@ async function start() {
       path = '';
     }
     // The first view is drawn and shown in the same turn, so it is never seen without it.
-    await faces;
+    if (faces) await faces;
     $('#data-path').textContent = typeof path === 'string' ? path : '';
     const newest = db.searches[0];
     const place = newest && newest.place ? newest.place : me().home;

@@ -51,8 +51,8 @@ int start_application(int argc, char** argv) {
   // The window exists, and its page is loading, before the start-up hook runs; the page
   // reaches no command before the main loop runs, and by then the state is served.
   static WebWindow window(context, automation);
-  present_on_activation(GTK_WINDOW(window.window()));
   window.load_start_page();
+  present_on_activation(GTK_WINDOW(window.window()));
   auto state = setup_app_state();
   if (!state) {
     if (state.error().rfind("HTTP-Client", 0) == 0) stop(state.error());

@@ -19,6 +19,8 @@ namespace {
 // Held for the process's life; the system releases both when it ends.
 DataFolderLock folder_lock;
 GApplication* application = nullptr;
+// The bus name of a folder whose lock is ours: taken once the window's page is loading.
+std::string pending_bus_name;
 
 // A restarted program starts while the old one is still ending: it waits
 // (briefly) for that copy to end instead of taking it for a second start.
@@ -66,18 +68,18 @@ void activate_owner(GApplication* app) {
 bool claim_data_folder(const std::filesystem::path& data_dir) {
   wait_for_replaced_process();
   folder_lock = DataFolderLock::take(data_dir);
+  if (folder_lock.outcome() == DataFolderLock::Outcome::held) {
+    // The folder is ours whatever the bus says. Reaching the bus takes a while
+    // (without one, the attempt to start one): the name is taken once the
+    // page is loading, still before any activation could be handled.
+    pending_bus_name = instance_application_id(data_dir);
+    return true;
+  }
   GApplication* app = register_on_bus(instance_application_id(data_dir));
   const bool owner_on_bus = app && g_application_get_is_remote(app);
 
   switch (folder_lock.outcome()) {
-    case DataFolderLock::Outcome::held:
-      // The folder is ours whatever the bus says: a copy that is just ending
-      // may hold the name a moment longer.
-      if (owner_on_bus) {
-        g_object_unref(app);
-        app = nullptr;
-      }
-      application = app;
+    case DataFolderLock::Outcome::held:  // taken above
       return true;
     case DataFolderLock::Outcome::unavailable:
       // No lock file (a read-only home): the bus alone decides.
@@ -101,6 +103,16 @@ bool claim_data_folder(const std::filesystem::path& data_dir) {
 }
 
 void present_on_activation(GtkWindow* window) {
+  if (!pending_bus_name.empty()) {
+    GApplication* app = register_on_bus(pending_bus_name);
+    pending_bus_name.clear();
+    // A copy that is just ending may hold the name a moment longer: the folder is ours anyway.
+    if (app && g_application_get_is_remote(app)) {
+      g_object_unref(app);
+      app = nullptr;
+    }
+    application = app;
+  }
   if (!application) return;
   g_signal_connect(application, "activate", G_CALLBACK(+[](GApplication*, gpointer target) {
                      gtk_window_present(GTK_WINDOW(target));

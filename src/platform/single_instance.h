@@ -20,7 +20,8 @@ inline constexpr const char* replaced_process_variable = "WELM_REPLACES_PID";
 // process should end without touching the folder.
 bool claim_data_folder(const std::filesystem::path& data_dir);
 
-// Later starts on the same folder bring `window` to the front.
+// Later starts on the same folder bring `window` to the front. For a folder
+// whose lock this process took, this is where the bus name is taken.
 void present_on_activation(GtkWindow* window);
 
 }  // namespace welm

@@ -60,7 +60,9 @@ export async function openPage(env, options = {}) {
     await page.clock.pauseAt(start);
   }
   await page.addInitScript(installFakeShell, { ...options.shell, answers: { ...DEFAULT_ANSWERS, ...options.answers } });
-  await page.goto(env.server.url);
+  // Lets a test hold or watch the page's files before the page loads.
+  if (options.beforeLoad) await options.beforeLoad(page);
+  await page.goto(env.server.url, options.waitUntil ? { waitUntil: options.waitUntil } : undefined);
   if (options.waitForStart !== false) await page.waitForFunction(() => window.__fake.count('platform') > 0);
   page.problems = problems;
   return page;

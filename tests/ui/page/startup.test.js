@@ -46,6 +46,25 @@ describe('page start-up', () => {
     await closePage(page);
   });
 
+  it('asks for the document and the data path while the page module still loads, and only once', async () => {
+    const stored = { leads: byId([lead({ status: 'neu' })]) };
+    let release;
+    const released = new Promise((resolve) => { release = resolve; });
+    const page = await openPage(env, {
+      answers: { load_state: { value: stored } },
+      waitForStart: false,
+      waitUntil: 'commit',
+      beforeLoad: (p) => p.route('**/app.js', async (route) => { await released; await route.continue(); }),
+    });
+    await page.waitForFunction(() => window.__fake.count('data_file') === 1);
+    assert.deepEqual((await page.evaluate(() => window.__fake.calls)).map((c) => c.name), ['load_state', 'data_file']);
+    release();
+    await page.waitForFunction(() => window.__fake.count('platform') > 0);
+    assert.equal(await page.locator('#view-today').isVisible(), true);
+    assert.deepEqual((await page.evaluate(() => window.__fake.calls)).map((c) => c.name), ['load_state', 'data_file', 'platform']);
+    await closePage(page);
+  });
+
   it('leads of any status open the Today view; the count leaves out "nein"', async () => {
     const stored = { leads: byId([lead({ status: 'nein' }), lead({ status: 'nein' })]) };
     const page = await openPage(env, { answers: { load_state: { value: stored } } });
