@@ -932,9 +932,9 @@ function renderToday() {
       if (a.day !== b.day) return a.day < b.day ? -1 : 1;
       return b.score - a.score;
     });
-  const perStatus = Object.create(null);
-  for (const lead of leads()) perStatus[lead.status] = (perStatus[lead.status] ?? 0) + 1;
-  const fresh = perStatus.neu ?? 0;
+  // Each status is also a filter of the lead list: its count is the pipeline's.
+  const perStatus = filterCounts(leads());
+  const fresh = perStatus.neu;
 
   $('#due-title').textContent = due.length ? `Fällig (${due.length})` : 'Fällig';
   dueDrawing.fresh = fresh;
@@ -947,7 +947,7 @@ function renderToday() {
   $('#pipeline').innerHTML = Object.entries(STATUS)
     .filter(([key]) => key !== 'nein')
     .map(([key, info]) => {
-      const n = perStatus[key] ?? 0;
+      const n = perStatus[key];
       return `<li><button type="button" data-goto="${key}"><strong>${n}</strong><span>${esc(info.label)}</span></button></li>`;
     })
     .join('');

@@ -76,17 +76,16 @@ std::string_view bridge_script() {
   const post = (lane, pieces) => {
     let length = 0;
     for (const text of pieces) length += String(text).length;
+    const postWhole = () => channel.postMessage(pieces.length === 1 ? pieces[0] : pieces.join(''));
     const before = lanes.get(lane);
-    if (before === undefined && length <= PART) {
-      return channel.postMessage(pieces.length === 1 ? pieces[0] : pieces.join('')).then(handleReply);
-    }
+    if (before === undefined && length <= PART) return postWhole().then(handleReply);
     let handedOver;
     const over = new Promise((resolve) => { handedOver = resolve; });
     lanes.set(lane, over);
     over.then(() => { if (lanes.get(lane) === over) lanes.delete(lane); });
     return (before || Promise.resolve()).then(() => {
       if (length > PART) return sendParts(pieces, handedOver);
-      const reply = channel.postMessage(pieces.join(''));
+      const reply = postWhole();
       handedOver();
       return reply.then(handleReply);
     });

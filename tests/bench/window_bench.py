@@ -164,6 +164,15 @@ def started(window):
     return window.script("return performance.now();")
 
 
+def opened(window, view):
+    """Opens the view anew from the search view, three times: the median counts."""
+    views = []
+    for _ in range(REPEATS):
+        frame(window, CLICK % json.dumps('.side [data-view="search"]'))
+        views.append(frame(window, CLICK % json.dumps(f'.side [data-view="{view}"]')))
+    return f"{spread(v['frame'] for v in views)}  ({views[-1]['elements']} elements in the page)"
+
+
 def bench_leads(count):
     home = scratch_dir("welm-bench-")
     size, due, per_lead = write_data_file(home, count)
@@ -171,29 +180,18 @@ def bench_leads(count):
     window = WelmWindow(home=home)
     try:
         print(f"  start-up until the page is ready   {started(window):8.0f} ms")
-        # Each view is opened anew from the search view, three times: the median counts.
-        views = []
-        for _ in range(REPEATS):
-            frame(window, CLICK % json.dumps('.side [data-view="search"]'))
-            views.append(frame(window, CLICK % json.dumps('.side [data-view="leads"]')))
-        print(f"  lead list                          {spread(v['frame'] for v in views)}  "
-              f"({views[-1]['elements']} elements in the page)")
+        print(f"  lead list                          {opened(window, 'leads')}")
         keys = [frame(window, KEY % json.dumps(text)) for _ in range(REPEATS) for text in ("m", "mü", "mül", "")]
         print(f"  keystroke in the query (m, ü, l, clear; {REPEATS} times)  {spread(k['frame'] for k in keys)}  "
               "(" + " / ".join(f"{k['frame']:.0f}" for k in keys) + ")")
-        views = []
-        for _ in range(REPEATS):
-            frame(window, CLICK % json.dumps('.side [data-view="search"]'))
-            views.append(frame(window, CLICK % json.dumps('.side [data-view="today"]')))
-        print(f"  Today                              {spread(v['frame'] for v in views)}  "
-              f"({views[-1]['elements']} elements in the page)")
+        print(f"  Today                              {opened(window, 'today')}")
         for kept, title in ((1, "save"), (0, "save written whole")):
             saves = [window.async_script(SAVE % kept) for _ in range(SAVES)]
             if any("error" in s for s in saves):
                 print(f"  {title} failed: {saves}")
                 continue
             for key, what in (("blocked", "page blocked"), ("command", "a command waiting"), ("whole", "whole")):
-                print(f"  {title}: {what:{33 - len(title)}}{spread(s[key] for s in saves)}")
+                print(f"  {title + ': ' + what:36} {spread(s[key] for s in saves)}")
     finally:
         window.close()
 
