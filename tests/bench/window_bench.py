@@ -1,8 +1,8 @@
 """Times the real window with a year of leads (run it through window_bench.sh).
 
 For each size it writes a data file of generated leads, starts build/welm --automation
-through WebKitWebDriver and prints the milliseconds until the next frame for: opening the
-lead list, keystrokes in the query field, opening Today; then a save of the whole document
+through WebKitWebDriver and prints the milliseconds until the next frame, and until the screen
+shows it, for: opening the lead list, keystrokes in the query field, opening Today; then a save of the whole document
 (page blocked while it is sent / a `platform` call sent right after it / the whole save), as the
 page saves (each unchanged lead's text kept from the save before) and with the document written whole.
 Last, a search of 20,000 businesses against local fake servers: from the back end's answer
@@ -15,10 +15,12 @@ import json
 import os
 import random
 import statistics
+import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 
 from fake_services import FakeServer, Reply, closed_origin, json_reply, node, overpass_elements, photon_place  # noqa: E402
 from welm_driver import WelmWindow, scratch_dir  # noqa: E402
@@ -104,14 +106,15 @@ def write_data_file(home, count):
 
 
 # Runs `action` (page script text), then reports when the next frame has been drawn:
-# the time of the action itself (`script`) and until after the frame (`frame`).
+# the time of the action itself (`script`) and until after the frame (`frame`). `start` is the
+# wall-clock time of the action, to compare with when the screen changed.
 FRAME = """
 const done = arguments[arguments.length - 1];
 const t0 = performance.now();
 %s
 const t1 = performance.now();
 requestAnimationFrame(() => setTimeout(() => done({ script: t1 - t0, frame: performance.now() - t0,
-  elements: document.getElementsByTagName('*').length }), 0));
+  start: performance.timeOrigin + t0, elements: document.getElementsByTagName('*').length }), 0));
 """
 
 CLICK = "document.querySelector(%s).click();"
@@ -153,8 +156,35 @@ def spread(times):
     return f"median {statistics.median(times):6.0f} ms (min {times[0]:.0f}, max {times[-1]:.0f})"
 
 
-def frame(window, action):
-    return window.async_script(FRAME % action)
+def build_screen_watcher():
+    """The watcher that tells when the screen first changes (see window/first_change.c)."""
+    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "x11", "xext"], check=True,
+                           capture_output=True, text=True).stdout.split()
+    out = os.path.join(scratch_dir("welm-bench-tools-"), "first_change")
+    subprocess.run(["gcc", "-O2", "-o", out, os.path.join(HERE, "window", "first_change.c"), *flags], check=True)
+    return out
+
+
+SCREEN_WATCHER = build_screen_watcher()
+
+
+def frame(window, action, watched=False):
+    """Times `action` as FRAME does. Watched, it also times until the result is on the screen
+    (`screen`): the page's frame is handed on to be painted and composited, which the page's own
+    clock does not see. A watched action starts once the screen has been still for 300 ms; the
+    watching itself takes time from the machine, so watched actions give no page figures."""
+    if not watched:
+        return window.async_script(FRAME % action)
+    watcher = subprocess.Popen([SCREEN_WATCHER, "300", "5000"], stdout=subprocess.PIPE, text=True)
+    try:
+        if watcher.stdout.readline().strip() != "watching":
+            raise RuntimeError("the screen watcher did not start")
+        result = window.async_script(FRAME % action)
+        changed = float(watcher.communicate(timeout=10)[0])
+    finally:
+        watcher.kill()
+    result["screen"] = changed - result["start"] if changed else float("nan")
+    return result
 
 
 def started(window):
@@ -165,25 +195,33 @@ def started(window):
 
 
 def opened(window, view):
-    """Opens the view anew from the search view, three times: the median counts."""
-    views = []
-    for _ in range(REPEATS):
-        frame(window, CLICK % json.dumps('.side [data-view="search"]'))
-        views.append(frame(window, CLICK % json.dumps(f'.side [data-view="{view}"]')))
-    return f"{spread(v['frame'] for v in views)}  ({views[-1]['elements']} elements in the page)"
+    """Opens the view anew from the search view, three times, then three times watched: the medians count."""
+    views = {False: [], True: []}
+    for watched in (False, True):
+        for _ in range(REPEATS):
+            frame(window, CLICK % json.dumps('.side [data-view="search"]'))
+            views[watched].append(frame(window, CLICK % json.dumps(f'.side [data-view="{view}"]'), watched))
+    return (f"{spread(v['frame'] for v in views[False])}, on screen {spread(v['screen'] for v in views[True])}"
+            f"  ({views[False][-1]['elements']} elements in the page)")
 
 
 def bench_leads(count):
     home = scratch_dir("welm-bench-")
     size, due, per_lead = write_data_file(home, count)
     print(f"\n{count} leads: data file {size / 1e6:.1f} MB, {per_lead} bytes of JSON per lead, {due} due today")
+    # No blinking caret in the query field: it would be taken for the page's own change on the screen.
+    os.makedirs(os.path.join(home, ".config", "gtk-3.0"))
+    with open(os.path.join(home, ".config", "gtk-3.0", "settings.ini"), "w") as f:
+        f.write("[Settings]\ngtk-cursor-blink = false\n")
     window = WelmWindow(home=home)
     try:
         print(f"  start-up until the page is ready   {started(window):8.0f} ms")
         print(f"  lead list                          {opened(window, 'leads')}")
-        keys = [frame(window, KEY % json.dumps(text)) for _ in range(REPEATS) for text in ("m", "mü", "mül", "")]
-        print(f"  keystroke in the query (m, ü, l, clear; {REPEATS} times)  {spread(k['frame'] for k in keys)}  "
-              "(" + " / ".join(f"{k['frame']:.0f}" for k in keys) + ")")
+        keys, watched = ([frame(window, KEY % json.dumps(text), watch) for _ in range(REPEATS)
+                          for text in ("m", "mü", "mül", "")] for watch in (False, True))
+        each = " / ".join(f"{k['frame']:.0f}" for k in keys)
+        print(f"  keystroke in the query (m, ü, l, clear; {REPEATS} times)  {spread(k['frame'] for k in keys)}, "
+              f"on screen {spread(k['screen'] for k in watched)}  ({each})")
         print(f"  Today                              {opened(window, 'today')}")
         for kept, title in ((1, "save"), (0, "save written whole")):
             saves = [window.async_script(SAVE % kept) for _ in range(SAVES)]

@@ -22,11 +22,15 @@ static double now_ms(void) {
   return (double)t.tv_sec * 1000.0 + (double)t.tv_nsec / 1e6;
 }
 
+/* Only the colour bits count: the fourth byte of a 32-bit pixel is not shown, and the toolkit and the web
+   engine leave different values in it for the same colour. */
 static uint64_t picture_hash(const XImage* image) {
+  const uint64_t colour = image->red_mask | image->green_mask | image->blue_mask;
+  const uint64_t mask = image->bits_per_pixel == 32 ? colour | colour << 32 : ~0ULL;
   uint64_t hash = 1469598103934665603ULL;
   const uint64_t* words = (const uint64_t*)image->data;
   const size_t count = (size_t)image->bytes_per_line * (size_t)image->height / sizeof(uint64_t);
-  for (size_t i = 0; i < count; ++i) hash = (hash ^ words[i]) * 1099511628211ULL;
+  for (size_t i = 0; i < count; ++i) hash = (hash ^ (words[i] & mask)) * 1099511628211ULL;
   return hash;
 }
 
