@@ -1,11 +1,10 @@
 """A user's day in the real window: search, watch the scores arrive, keep the best, and find them again
 after the program was closed and started anew."""
 import json
-import time
 import unittest
 
 from fake_services import FakeServer, Reply, html_reply, json_reply, node, overpass_elements, photon_place
-from welm_driver import WelmWindow
+from welm_driver import WelmWindow, wait_for
 
 SCREENSHOT = "/tmp/welm-e2e-search-results.png"
 
@@ -43,15 +42,6 @@ return [...document.querySelectorAll('#result-list [data-rid]')].map((row) => ({
   button: row.querySelector('.actions button:last-of-type').textContent,
 }));
 """
-
-
-def wait_for(condition, timeout=30):
-    """Polls a condition on this side (a file on disk) until it holds."""
-    deadline = time.monotonic() + timeout
-    while not condition():
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for a condition")
-        time.sleep(0.05)
 
 
 def read_document(path):

@@ -3,10 +3,9 @@ one letter per page, from "Briefe drucken" and from "Drucken"."""
 import json
 import os
 import subprocess
-import time
 import unittest
 
-from welm_driver import WelmWindow, scratch_dir
+from welm_driver import WelmWindow, scratch_dir, wait_for
 
 MM_PER_INCH = 25.4
 DPI = 72
@@ -71,14 +70,6 @@ def page_text(pdf):
     return subprocess.run(["pdftotext", "-layout", pdf, "-"], check=True, capture_output=True, text=True).stdout
 
 
-def wait_for_file(path, timeout=60):
-    deadline = time.monotonic() + timeout
-    while not os.path.exists(path):
-        if time.monotonic() > deadline:
-            raise AssertionError(f"no printed file at {path}")
-        time.sleep(0.05)
-
-
 class PrintTest(unittest.TestCase):
     def open_window(self):
         home = scratch_dir("welm-home-")
@@ -121,7 +112,7 @@ class PrintTest(unittest.TestCase):
             window.click(f'#lead-list [data-id="node/{number}"] [data-sel]')
         window.wait_until("return !document.querySelector('#selbar').hidden")
         window.click("#print-many")
-        wait_for_file(self.pdf)
+        wait_for(lambda: os.path.exists(self.pdf), f"a printed file at {self.pdf}", timeout=60)
 
         pages = printed_pages(self.pdf, self.out)
         self.assertEqual(len(pages), 2)
@@ -143,7 +134,7 @@ class PrintTest(unittest.TestCase):
         window.script("const area = document.querySelector('#letter');"
                       " area.value += '\\n\\n    Mit Einzug.'; area.dispatchEvent(new Event('input'));")
         window.click("#print-btn")
-        wait_for_file(self.pdf)
+        wait_for(lambda: os.path.exists(self.pdf), f"a printed file at {self.pdf}", timeout=60)
 
         pages = printed_pages(self.pdf, self.out)
         self.assertEqual(len(pages), 1)

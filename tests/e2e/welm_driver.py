@@ -23,6 +23,15 @@ def scratch_dir(prefix):
     return path
 
 
+def wait_for(condition, what="a condition", timeout=30):
+    """Polls a condition on this side (a file on disk, another process) until it holds."""
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(0.05)
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
