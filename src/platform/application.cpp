@@ -11,6 +11,7 @@
 #include "lib/data_file_writer.h"
 #include "lib/setup.h"
 #include "platform/app_context.h"
+#include "platform/painting_choice.h"
 #include "platform/restart.h"
 #include "platform/single_instance.h"
 #include "platform/web_window.h"
@@ -29,6 +30,8 @@ namespace {
 
 int start_application(int argc, char** argv) {
   record_launch(argc, argv);
+  // Before any thread: the choice is an environment variable.
+  choose_painter();
   // The HTTP library's one-time set-up (TLS included) runs beside the window's; the
   // start-up hook that builds the clients then finds it done.
   std::thread(prepare_http_clients).detach();

@@ -5,14 +5,19 @@
 #include <filesystem>
 
 #include "platform/access.h"
+#include "platform/painting_choice.h"
 
 namespace welm {
 
 namespace {
 
 Result<bool, std::string> launch(const std::string& uri) {
+  GAppLaunchContext* context = g_app_launch_context_new();
+  if (const char* variable = own_painter_variable()) g_app_launch_context_unsetenv(context, variable);
   GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+  const bool launched = g_app_info_launch_default_for_uri(uri.c_str(), context, &error);
+  g_object_unref(context);
+  if (!launched) {
     std::string text = error ? error->message : "unbekannter Fehler";
     g_clear_error(&error);
     return fail(text);

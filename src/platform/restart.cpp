@@ -6,6 +6,7 @@
 #include <climits>
 #include <string>
 
+#include "platform/painting_choice.h"
 #include "platform/single_instance.h"
 
 namespace welm {
@@ -37,6 +38,7 @@ Result<bool, std::string> spawn_replacement() {
   // The new copy waits for this one to end before it claims the data folder.
   gchar** environment = g_environ_setenv(g_get_environ(), replaced_process_variable,
                                          std::to_string(::getpid()).c_str(), TRUE);
+  if (const char* variable = own_painter_variable()) environment = g_environ_unsetenv(environment, variable);
   GError* error = nullptr;
   const bool spawned =
       g_spawn_async(nullptr, argv.data(), environment, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error);

@@ -1,7 +1,8 @@
 """The window, its page and the bridge, driven as a user's page would use them."""
+import os
 import unittest
 
-from welm_driver import WelmWindow
+from welm_driver import WelmWindow, scratch_dir, wait_for
 
 
 class ShellTest(unittest.TestCase):
@@ -91,3 +92,36 @@ class ShellTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class OpenedLinkTest(unittest.TestCase):
+    """A link opens in the user's default browser, which gets the environment Welm was started with."""
+
+    def test_the_browser_gets_no_painter_choice_of_the_window(self):
+        home = scratch_dir("welm-home-")
+        seen = os.path.join(home, "browser-saw")
+        browser = os.path.join(home, "browser.sh")
+        with open(browser, "w") as f:
+            f.write(f'#!/bin/sh\n{{ env; echo "opened $1"; }} > "{seen}.part" && mv "{seen}.part" "{seen}"\n')
+        os.chmod(browser, 0o755)
+        os.makedirs(os.path.join(home, ".local/share/applications"))
+        with open(os.path.join(home, ".local/share/applications/test-browser.desktop"), "w") as f:
+            f.write(f"[Desktop Entry]\nType=Application\nName=Testbrowser\nExec={browser} %u\n"
+                    "MimeType=x-scheme-handler/https;\n")
+        os.makedirs(os.path.join(home, ".config"))
+        with open(os.path.join(home, ".config/mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\nx-scheme-handler/https=test-browser.desktop\n")
+        window = WelmWindow(home=home)
+        try:
+            opened = window.async_script(
+                "const done = arguments[0]; window.__SHELL__.opener.openUrl('https://example.de/')"
+                ".then(() => done(true), (e) => done(String(e)));")
+            self.assertTrue(opened)
+            wait_for(lambda: os.path.exists(seen), "the browser to be started")
+            with open(seen) as f:
+                lines = f.read().splitlines()
+            self.assertIn("opened https://example.de/", lines)
+            # Without a GPU the window chose the engine's CPU painter for itself, not for other programs.
+            self.assertEqual([line for line in lines if line.startswith("WEBKIT_SKIA_ENABLE_CPU_RENDERING=")], [])
+        finally:
+            window.close()

@@ -5,11 +5,10 @@ import ctypes.util
 import os
 import shutil
 import subprocess
-import time
 import unittest
 
 import welm_driver
-from welm_driver import WelmWindow
+from welm_driver import WelmWindow, wait_for
 
 DOCUMENT = {"leads": {}, "settings": {"name": "Erste Kopie"}, "searches": []}
 
@@ -143,14 +142,6 @@ def second_start(window, bus_address=None):
     return process.returncode, errors
 
 
-def wait_for(condition, what, timeout=20):
-    deadline = time.monotonic() + timeout
-    while not condition():
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(0.05)
-
-
 @unittest.skipUnless(shutil.which("dbus-daemon"), "dbus-daemon is needed (Debian package dbus-daemon)")
 class SingleInstanceTest(unittest.TestCase):
     def keeps_saving(self, window):
@@ -191,6 +182,9 @@ class SingleInstanceTest(unittest.TestCase):
         replacement = []
         wait_for(lambda: replacement.append(other_copy_on(first, old)) or replacement[-1], "the restarted program")
         self.addCleanup(end_process, replacement[-1])
+        # It chooses the web engine's painter anew, as a start by the user does.
+        with open(f"/proc/{replacement[-1]}/environ", "rb") as f:
+            self.assertNotIn(b"WEBKIT_SKIA_ENABLE_CPU_RENDERING=", f.read())
         stack = X11Stack()
         wait_for(lambda: stack.top_position(replacement[-1]) >= 0, "the restarted program's window")
         # It owns the folder now: another start hands over to it and ends.
