@@ -43,7 +43,8 @@ def build_tools(folder):
         flags = subprocess.run(["pkg-config", "--cflags", "--libs", *packages], check=True,
                                capture_output=True, text=True).stdout.split()
         out = os.path.join(folder, name)
-        subprocess.run(["gcc", "-O2", "-o", out, os.path.join(HERE, "startup", f"{name}.c"), *flags], check=True)
+        subprocess.run(["gcc", "-O2", "-I", HERE, "-o", out, os.path.join(HERE, "startup", f"{name}.c"), *flags],
+                       check=True)
         return out
     return cc("bare_window", "webkit2gtk-4.1"), cc("screen_watch", "x11", "xext")
 

@@ -161,7 +161,8 @@ def build_screen_watcher():
     flags = subprocess.run(["pkg-config", "--cflags", "--libs", "x11", "xext"], check=True,
                            capture_output=True, text=True).stdout.split()
     out = os.path.join(scratch_dir("welm-bench-tools-"), "first_change")
-    subprocess.run(["gcc", "-O2", "-o", out, os.path.join(HERE, "window", "first_change.c"), *flags], check=True)
+    subprocess.run(["gcc", "-O2", "-I", HERE, "-o", out, os.path.join(HERE, "window", "first_change.c"), *flags],
+                   check=True)
     return out
 
 

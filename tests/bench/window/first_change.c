@@ -3,16 +3,13 @@
    (milliseconds since 1970) at which the screen next changes, or 0 when it does
    not change within TIMEOUT_MS.
      first_change QUIET_MS TIMEOUT_MS */
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 #include <time.h>
+
+#include "screen_capture.h"
 
 static double wall_ms(void) {
   struct timespec t;
@@ -26,11 +23,14 @@ static void pause_briefly(void) {
   nanosleep(&pause, NULL);
 }
 
-static int differs(const char* a, const char* b, size_t size, uint32_t mask) {
-  const uint32_t* x = (const uint32_t*)a;
-  const uint32_t* y = (const uint32_t*)b;
-  for (size_t i = 0; i < size / sizeof(uint32_t); ++i) {
-    if ((x[i] ^ y[i]) & mask) return 1;
+/* Takes a picture; 1 when it shows something other than `before`. */
+static int changed_from(ScreenCapture* capture, const char* before) {
+  pause_briefly();
+  screen_capture_take(capture);
+  const uint32_t* now = (const uint32_t*)capture->image->data;
+  const uint32_t* then = (const uint32_t*)before;
+  for (size_t i = 0; i < capture->size / sizeof(uint32_t); ++i) {
+    if ((now[i] ^ then[i]) & capture->shown_bits) return 1;
   }
   return 0;
 }
@@ -42,34 +42,17 @@ int main(int argc, char** argv) {
   }
   const double quiet = atof(argv[1]);
   const double timeout = atof(argv[2]);
-  Display* display = XOpenDisplay(NULL);
-  if (!display || !XShmQueryExtension(display)) {
+  ScreenCapture capture;
+  if (!screen_capture_open(&capture)) {
     fprintf(stderr, "no X display with shared memory\n");
     return 2;
   }
-  const int screen = DefaultScreen(display);
-  XShmSegmentInfo segment;
-  XImage* image = XShmCreateImage(display, DefaultVisual(display, screen), (unsigned)DefaultDepth(display, screen),
-                                  ZPixmap, NULL, &segment, (unsigned)DisplayWidth(display, screen),
-                                  (unsigned)DisplayHeight(display, screen));
-  const size_t size = (size_t)image->bytes_per_line * (size_t)image->height;
-  segment.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-  segment.shmaddr = image->data = shmat(segment.shmid, NULL, 0);
-  segment.readOnly = False;
-  XShmAttach(display, &segment);
-  shmctl(segment.shmid, IPC_RMID, NULL);
-
-  /* Only the colour bits count: the fourth byte of a 32-bit pixel is not shown. */
-  const uint32_t colour = (uint32_t)(image->red_mask | image->green_mask | image->blue_mask);
-  const uint32_t mask = image->bits_per_pixel == 32 ? colour : 0xffffffffu;
-  char* first = malloc(size);
-  XShmGetImage(display, RootWindow(display, screen), image, 0, 0, AllPlanes);
-  memcpy(first, image->data, size);
+  char* before = malloc(capture.size);
+  screen_capture_take(&capture);
+  memcpy(before, capture.image->data, capture.size);
   for (double since = wall_ms(); wall_ms() - since < quiet;) {
-    pause_briefly();
-    XShmGetImage(display, RootWindow(display, screen), image, 0, 0, AllPlanes);
-    if (differs(image->data, first, size, mask)) {
-      memcpy(first, image->data, size);
+    if (changed_from(&capture, before)) {
+      memcpy(before, capture.image->data, capture.size);
       since = wall_ms();
     }
   }
@@ -79,15 +62,10 @@ int main(int argc, char** argv) {
   const double start = wall_ms();
   double changed = 0;
   while (!changed && wall_ms() - start < timeout) {
-    pause_briefly();
-    XShmGetImage(display, RootWindow(display, screen), image, 0, 0, AllPlanes);
-    const double t = wall_ms();
-    if (differs(image->data, first, size, mask)) changed = t;
+    if (changed_from(&capture, before)) changed = wall_ms();
   }
   printf("%.1f\n", changed);
-  XShmDetach(display, &segment);
-  shmdt(segment.shmaddr);
-  free(first);
-  XCloseDisplay(display);
+  free(before);
+  screen_capture_close(&capture);
   return 0;
 }
