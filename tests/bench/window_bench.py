@@ -2,15 +2,17 @@
 
 For each size it writes a data file of generated leads, starts build/welm --automation
 through WebKitWebDriver and prints the milliseconds until the next frame, and until the screen
-shows it, for: opening the lead list, keystrokes in the query field, opening Today; then a save of the whole document
-(page blocked while it is sent / a `platform` call sent right after it / the whole save), as the
-page saves (each unchanged lead's text kept from the save before) and with the document written whole.
+shows it, for: opening the lead list, keystrokes in the query field, opening Today; then a save
+of the whole document (page blocked while it is sent / a `platform` call sent right after it /
+the whole save), as the page saves (each unchanged lead's text kept from the save before) and
+with the document written whole.
 Last, a search of 20,000 businesses against local fake servers: from the back end's answer
 to the drawn result list.
 
 Figures depend on the machine: compare runs on the same one. Not a test: nothing is asserted.
 """
 import datetime
+import functools
 import json
 import os
 import random
@@ -156,17 +158,15 @@ def spread(times):
     return f"median {statistics.median(times):6.0f} ms (min {times[0]:.0f}, max {times[-1]:.0f})"
 
 
-def build_screen_watcher():
-    """The watcher that tells when the screen first changes (see window/first_change.c)."""
+@functools.cache
+def screen_watcher():
+    """The watcher that tells when the screen first changes (see window/first_change.c), built once."""
     flags = subprocess.run(["pkg-config", "--cflags", "--libs", "x11", "xext"], check=True,
                            capture_output=True, text=True).stdout.split()
     out = os.path.join(scratch_dir("welm-bench-tools-"), "first_change")
     subprocess.run(["gcc", "-O2", "-I", HERE, "-o", out, os.path.join(HERE, "window", "first_change.c"), *flags],
                    check=True)
     return out
-
-
-SCREEN_WATCHER = build_screen_watcher()
 
 
 def frame(window, action, watched=False):
@@ -176,7 +176,7 @@ def frame(window, action, watched=False):
     watching itself takes time from the machine, so watched actions give no page figures."""
     if not watched:
         return window.async_script(FRAME % action)
-    watcher = subprocess.Popen([SCREEN_WATCHER, "300", "5000"], stdout=subprocess.PIPE, text=True)
+    watcher = subprocess.Popen([screen_watcher(), "300", "5000"], stdout=subprocess.PIPE, text=True)
     try:
         if watcher.stdout.readline().strip() != "watching":
             raise RuntimeError("the screen watcher did not start")

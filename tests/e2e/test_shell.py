@@ -90,10 +90,6 @@ class ShellTest(unittest.TestCase):
                                          "command audit_sites missing required key urls"})
 
 
-if __name__ == "__main__":
-    unittest.main()
-
-
 class OpenedLinkTest(unittest.TestCase):
     """A link opens in the user's default browser, which gets the environment Welm was started with."""
 
@@ -125,3 +121,7 @@ class OpenedLinkTest(unittest.TestCase):
             self.assertEqual([line for line in lines if line.startswith("WEBKIT_SKIA_ENABLE_CPU_RENDERING=")], [])
         finally:
             window.close()
+
+
+if __name__ == "__main__":
+    unittest.main()
