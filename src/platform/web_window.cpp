@@ -72,6 +72,13 @@ void reply_error(const std::shared_ptr<PageReply>& reply, const std::string& tex
   reply->send(false, json(text).dump());
 }
 
+std::string text_of(JSCValue* string) {
+  gchar* raw = jsc_value_to_string(string);
+  std::string text = raw ? raw : "";
+  g_free(raw);
+  return text;
+}
+
 struct MessagePart {
   int64_t message = 0;
   int64_t index = 0;
@@ -93,9 +100,7 @@ std::optional<MessagePart> read_message_part(JSCValue* list) {
   const auto message = whole_number(items[0]);
   const auto index = whole_number(items[1]);
   if (message && index && jsc_value_is_boolean(items[2]) && jsc_value_is_string(items[3])) {
-    gchar* raw = jsc_value_to_string(items[3]);
-    part = MessagePart{*message, *index, jsc_value_to_boolean(items[2]) != FALSE, raw ? raw : ""};
-    g_free(raw);
+    part = MessagePart{*message, *index, jsc_value_to_boolean(items[2]) != FALSE, text_of(items[3])};
   }
   for (JSCValue* item : items) g_object_unref(item);
   return part;
@@ -210,9 +215,7 @@ gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* message, Web
       return TRUE;
     }
   } else if (jsc_value_is_string(message)) {
-    gchar* raw = jsc_value_to_string(message);
-    text = raw ? raw : "";
-    g_free(raw);
+    text = text_of(message);
   } else {
     reply_error(reply, invalid_message_text);
     return TRUE;
