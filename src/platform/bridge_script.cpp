@@ -7,7 +7,8 @@ std::string_view bridge_script() {
   // and JSON.stringify are taken now, so a page script cannot swap them later.
   // Each message travels as one JSON text, which the back end reads away
   // from the window's main loop. Answers come back as {"ok": value} or
-  // {"err": text}; a rejection carries the bare text.
+  // {"err": text}, as the message's reply or later on their own; a rejection
+  // carries the bare text.
   //
   // A long text (a whole document being saved) goes in parts of PART
   // characters, the next one after the back end took the last: the page
@@ -21,10 +22,30 @@ std::string_view bridge_script() {
   const channel = window.webkit.messageHandlers.welm;
   const stringify = JSON.stringify;
   const PART = 262144;
-  const handleReply = (reply) => {
-    const answer = JSON.parse(reply);
+  const settle = (answer) => {
     if (Object.prototype.hasOwnProperty.call(answer, 'err')) throw answer.err;
     return answer.ok;
+  };
+  // An answer the back end gives after taking the message arrives on its own,
+  // by the number its reply named; it may come before that reply is read.
+  const waiting = new Map();
+  const early = new Map();
+  const answerLater = (number, text) => {
+    const resolve = waiting.get(number);
+    if (resolve === undefined) return void early.set(number, text);
+    waiting.delete(number);
+    resolve(text);
+  };
+  const handleReply = (reply) => {
+    const answer = JSON.parse(reply);
+    if (!Object.prototype.hasOwnProperty.call(answer, 'later')) return settle(answer);
+    const number = answer.later;
+    if (early.has(number)) {
+      const text = early.get(number);
+      early.delete(number);
+      return settle(JSON.parse(text));
+    }
+    return new Promise((resolve) => { waiting.set(number, resolve); }).then((text) => settle(JSON.parse(text)));
   };
   let nextMessage = 1;
   const isHigh = (unit) => unit >= 0xd800 && unit <= 0xdbff;
@@ -147,6 +168,7 @@ std::string_view bridge_script() {
     },
   });
   Object.defineProperty(window, '__welm_deliver', { value: deliver });
+  Object.defineProperty(window, '__welm_answer', { value: answerLater });
   Object.defineProperty(window, '__SHELL__', {
     value: Object.freeze({
       core: Object.freeze({ invoke, jsonText }),

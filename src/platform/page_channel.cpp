@@ -1,25 +1,57 @@
 #include "platform/page_channel.h"
 
+#include <cstdint>
+
 #include "platform/main_queue.h"
 
 namespace welm {
 
-PageReply::PageReply(WebKitScriptMessageReply* reply, JSCContext* context)
-    : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+namespace {
+
+void return_reply(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& text) {
+  JSCValue* value = jsc_value_new_string(context, text.c_str());
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+}
+
+}  // namespace
+
+PageReply::PageReply(WebKitWebView* view, WebKitScriptMessageReply* reply, JSCValue* message)
+    : view_(WEBKIT_WEB_VIEW(g_object_ref(view))),
+      reply_(webkit_script_message_reply_ref(reply)),
+      message_context_(jsc_value_get_context(message)) {}
 
 PageReply::~PageReply() {
-  if (!sent_) webkit_script_message_reply_return_error_message(reply_, "no answer");
+  if (!sent_) send(false, "\"no answer\"");
+  if (reply_) webkit_script_message_reply_unref(reply_);
+  g_object_unref(view_);
+}
+
+void PageReply::end_handling() {
+  if (!reply_) return;
+  if (!sent_) {
+    // Main loop only, so a plain counter; a double stays exact far beyond any session's messages.
+    static double last_number = 0;
+    number_ = ++last_number;
+    return_reply(reply_, message_context_, "{\"later\":" + std::to_string(static_cast<uint64_t>(number_)) + "}");
+  }
   webkit_script_message_reply_unref(reply_);
-  g_object_unref(context_);
+  reply_ = nullptr;
+  message_context_ = nullptr;
 }
 
 void PageReply::send(bool ok, const std::string& json) {
   if (sent_) return;
   sent_ = true;
   const std::string envelope = std::string(ok ? "{\"ok\":" : "{\"err\":") + json + "}";
-  JSCValue* value = jsc_value_new_string(context_, envelope.c_str());
-  webkit_script_message_reply_return_value(reply_, value);
-  g_object_unref(value);
+  if (reply_) return return_reply(reply_, message_context_, envelope);
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert(&arguments, "number", "d", number_);
+  g_variant_dict_insert(&arguments, "answer", "s", envelope.c_str());
+  webkit_web_view_call_async_javascript_function(view_, "window.__welm_answer(number, answer);", -1,
+                                                 g_variant_dict_end(&arguments), nullptr, nullptr, nullptr,
+                                                 nullptr, nullptr);
 }
 
 void deliver_event(WebKitWebView* view, const std::string& event, const std::string& payload_json) {

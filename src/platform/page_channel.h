@@ -8,18 +8,31 @@
 
 namespace welm {
 
-// Sends `{"ok": json}` / `{"err": json}` as the reply of one bridge message.
+// The answer `{"ok": json}` / `{"err": json}` to one bridge message.
+//
+// A reply value lives in the engine's shared script context of the moment,
+// which the engine retires after a few idle seconds and replaces. Kept past
+// the message handler, a context is read by its successor and, when its last
+// reference goes, takes a whole script engine down with it outside the
+// engine's control. So only an answer given while the message is handled
+// travels as the message's own reply; one given later is delivered to the
+// page like an event, under a number that the reply names (`{"later": n}`).
+// Everything here runs on the main loop.
 class PageReply {
  public:
-  PageReply(WebKitScriptMessageReply* reply, JSCContext* context);
+  PageReply(WebKitWebView* view, WebKitScriptMessageReply* reply, JSCValue* message);
   ~PageReply();
   PageReply(const PageReply&) = delete;
   PageReply& operator=(const PageReply&) = delete;
   void send(bool ok, const std::string& json);
+  // Called as the message handler returns: from here on the answer goes the later road.
+  void end_handling();
 
  private:
-  WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
+  WebKitWebView* view_;               // referenced
+  WebKitScriptMessageReply* reply_;   // until the handler returns
+  JSCContext* message_context_;       // borrowed, until the handler returns
+  double number_ = 0;                 // the later answer's number, once there is one
   bool sent_ = false;
 };
 

@@ -191,7 +191,12 @@ void WebWindow::load_start_page() {
 gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply_ptr,
                                gpointer self_ptr) {
   auto* self = static_cast<WebWindow*>(self_ptr);
-  auto reply = std::make_shared<PageReply>(reply_ptr, jsc_value_get_context(message));
+  auto reply = std::make_shared<PageReply>(self->view_, reply_ptr, message);
+  // No value of the engine's outlives this handler: a later answer takes the later road.
+  struct EndHandling {
+    std::shared_ptr<PageReply> reply;
+    ~EndHandling() { reply->end_handling(); }
+  } end_handling{reply};
 
   // The calling view must show a page of the own origin.
   const gchar* page = webkit_web_view_get_uri(self->view_);

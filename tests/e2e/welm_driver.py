@@ -107,6 +107,10 @@ class WelmWindow:
     def script(self, source, *args):
         return self._request("POST", f"/session/{self.session}/execute/sync", {"script": source, "args": list(args)})
 
+    def set_script_timeout(self, seconds):
+        """How long an asynchronous script may take before the driver gives up on it (30 s at first)."""
+        self._request("POST", f"/session/{self.session}/timeouts", {"script": int(seconds * 1000)})
+
     def async_script(self, source, *args):
         """`source` gets its arguments and calls the last one, `done`, with the result."""
         return self._request("POST", f"/session/{self.session}/execute/async", {"script": source, "args": list(args)})
