@@ -46,9 +46,13 @@ int start_application(int argc, char** argv) {
 
   // One copy per data folder: a second one would race the first on the data
   // file. A folder that cannot be resolved fails in the start-up hook below.
-  if (const auto data_dir = resolve_data_dir(); data_dir && !claim_data_folder(*data_dir)) {
-    std::fflush(stdout);
-    std::_Exit(0);
+  if (const auto data_dir = resolve_data_dir()) {
+    const auto owner = claim_data_folder(*data_dir);
+    if (!owner) stop(owner.error());
+    if (*owner == FolderOwner::other_copy) {
+      std::fflush(stdout);
+      std::_Exit(0);
+    }
   }
 
   // The window exists, and its page is loading, before the start-up hook runs; the page

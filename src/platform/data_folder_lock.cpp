@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <system_error>
 #include <utility>
 
 namespace welm {
@@ -21,6 +23,38 @@ std::uint64_t stable_hash(std::string_view text) {
     hash *= 1099511628211ull;
   }
   return hash;
+}
+
+std::string quoted(const std::filesystem::path& path) { return "„" + path.string() + "“"; }
+
+// Why the lock file at `path` cannot serve (`error` from making, opening or
+// locking it), and what the user can do about it.
+std::string lock_problem(const std::filesystem::path& path, int error) {
+  struct stat found {};
+  const bool exists = ::lstat(path.c_str(), &found) == 0;
+  std::string cause;
+  std::string remedy;
+  if (exists && S_ISDIR(found.st_mode)) {
+    cause = "An der Stelle der Sperrdatei " + quoted(path) + " liegt ein Ordner.";
+    remedy = "Bitte diesen Ordner entfernen und Welm neu starten.";
+  } else if (exists && S_ISLNK(found.st_mode)) {
+    cause = "An der Stelle der Sperrdatei " + quoted(path) + " liegt eine Verknüpfung (symbolischer Link).";
+    remedy = "Bitte diese Verknüpfung entfernen und Welm neu starten.";
+  } else if (!exists && (error == EACCES || error == EPERM || error == EROFS)) {
+    // The folder that refused: the nearest one that is there (the lock's own may be missing too).
+    std::filesystem::path folder = path.parent_path();
+    std::error_code ignored;
+    while (folder.has_relative_path() && !std::filesystem::is_directory(folder, ignored)) folder = folder.parent_path();
+    cause = "Die Sperrdatei " + quoted(path) + " kann nicht angelegt werden: Der Ordner " + quoted(folder) +
+            " ist schreibgeschützt.";
+    remedy = "Bitte Schreibrechte für diesen Ordner geben und Welm neu starten.";
+  } else {
+    cause = "Die Sperrdatei " + quoted(path) + " kann nicht benutzt werden (" +
+            std::error_code(error, std::generic_category()).message() + ").";
+    remedy = "Bitte die Datei und den Ordner " + quoted(path.parent_path()) + " prüfen und Welm neu starten.";
+  }
+  return "Welm startet nicht. " + cause +
+         " Ohne Sperrdatei kann Welm nicht sicherstellen, dass nur eine Kopie mit diesem Datenordner läuft. " + remedy;
 }
 
 }  // namespace
@@ -48,13 +82,14 @@ DataFolderLock::~DataFolderLock() {
 }
 
 DataFolderLock::DataFolderLock(DataFolderLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), outcome_(other.outcome_) {}
+    : fd_(std::exchange(other.fd_, -1)), outcome_(other.outcome_), problem_(std::move(other.problem_)) {}
 
 DataFolderLock& DataFolderLock::operator=(DataFolderLock&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
     outcome_ = other.outcome_;
+    problem_ = std::move(other.problem_);
   }
   return *this;
 }
@@ -62,11 +97,16 @@ DataFolderLock& DataFolderLock::operator=(DataFolderLock&& other) noexcept {
 DataFolderLock DataFolderLock::take(const std::filesystem::path& data_dir) {
   DataFolderLock lock;
   const auto path = lock_file_path(data_dir);
-  std::error_code ignored;
-  std::filesystem::create_directories(path.parent_path(), ignored);
+  std::error_code unmade;
+  std::filesystem::create_directories(path.parent_path(), unmade);
   // Close-on-exec: a restarted program must not inherit the old one's claim.
+  // A folder there fails to open for writing; a link is refused, not followed.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return lock;
+  if (fd < 0) {
+    // A missing file in a folder that could not be made: the folder is the trouble.
+    lock.problem_ = lock_problem(path, errno == ENOENT && unmade ? unmade.value() : errno);
+    return lock;
+  }
   int taken = 0;
   do {
     taken = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -74,8 +114,11 @@ DataFolderLock DataFolderLock::take(const std::filesystem::path& data_dir) {
   if (taken == 0) {
     lock.fd_ = fd;
     lock.outcome_ = Outcome::held;
+  } else if (errno == EWOULDBLOCK) {
+    lock.outcome_ = Outcome::held_elsewhere;
+    ::close(fd);
   } else {
-    lock.outcome_ = errno == EWOULDBLOCK ? Outcome::held_elsewhere : Outcome::unavailable;
+    lock.problem_ = lock_problem(path, errno);
     ::close(fd);
   }
   return lock;

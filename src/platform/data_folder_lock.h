@@ -22,7 +22,7 @@ class DataFolderLock {
   enum class Outcome {
     held,            // this process owns the folder
     held_elsewhere,  // another running process owns it
-    unavailable,     // no lock file could be made (a read-only home): nobody can tell
+    unavailable,     // no lock could be taken there: no copy can tell whether it is alone
   };
 
   DataFolderLock() = default;
@@ -33,14 +33,18 @@ class DataFolderLock {
   DataFolderLock& operator=(const DataFolderLock&) = delete;
 
   // Takes the lock without waiting. The file is made (and its parent folder)
-  // when missing; it is never handed to a started program.
+  // when missing; it is never handed to a started program. A folder or a
+  // link at its path is no lock file: a link is not followed.
   static DataFolderLock take(const std::filesystem::path& data_dir);
 
   Outcome outcome() const { return outcome_; }
+  // When unavailable: why, naming the lock file, and what the user can do (German).
+  const std::string& problem() const { return problem_; }
 
  private:
   int fd_ = -1;
   Outcome outcome_ = Outcome::unavailable;
+  std::string problem_;
 };
 
 }  // namespace welm

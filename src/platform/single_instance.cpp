@@ -65,41 +65,32 @@ void activate_owner(GApplication* app) {
 
 }  // namespace
 
-bool claim_data_folder(const std::filesystem::path& data_dir) {
+Result<FolderOwner, std::string> claim_data_folder(const std::filesystem::path& data_dir) {
   wait_for_replaced_process();
   folder_lock = DataFolderLock::take(data_dir);
-  if (folder_lock.outcome() == DataFolderLock::Outcome::held) {
-    // The folder is ours whatever the bus says. Reaching the bus takes a while
-    // (without one, the attempt to start one): the name is taken once the
-    // page is loading, still before any activation could be handled.
-    pending_bus_name = instance_application_id(data_dir);
-    return true;
-  }
-  GApplication* app = register_on_bus(instance_application_id(data_dir));
-  const bool owner_on_bus = app && g_application_get_is_remote(app);
-
   switch (folder_lock.outcome()) {
-    case DataFolderLock::Outcome::held:  // taken above
-      return true;
+    case DataFolderLock::Outcome::held:
+      // The folder is ours whatever the bus says. Reaching the bus takes a while
+      // (without one, the attempt to start one): the name is taken once the
+      // page is loading, still before any activation could be handled.
+      pending_bus_name = instance_application_id(data_dir);
+      return FolderOwner::this_process;
     case DataFolderLock::Outcome::unavailable:
-      // No lock file (a read-only home): the bus alone decides.
-      if (owner_on_bus) {
-        activate_owner(app);
-        return false;
-      }
-      application = app;
-      return true;
+      // Neither this copy nor any other can prove it is alone: a bus name
+      // would not do, a copy without a session bus never sees it.
+      return fail(folder_lock.problem());
     case DataFolderLock::Outcome::held_elsewhere:
       break;
   }
-  if (owner_on_bus) {
+  GApplication* app = register_on_bus(instance_application_id(data_dir));
+  if (app && g_application_get_is_remote(app)) {
     activate_owner(app);
   } else {
     // Without a session bus the other window cannot be asked to come forward.
     std::fprintf(stderr, "Welm läuft bereits mit dem Datenordner %s\n", data_dir.c_str());
     std::fflush(stderr);
   }
-  return false;
+  return FolderOwner::other_copy;
 }
 
 void present_on_activation(GtkWindow* window) {

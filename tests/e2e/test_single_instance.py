@@ -1,9 +1,11 @@
 """One window per data folder: a second start on the same folder brings the first window to the front and ends,
-with or without a session bus; starts on other folders run side by side."""
+with or without a session bus; starts on other folders run side by side. Where the lock file cannot be taken, no
+copy runs, and the user is told why and what to do."""
 import ctypes
 import ctypes.util
 import os
 import shutil
+import signal
 import subprocess
 import unittest
 
@@ -124,22 +126,71 @@ def end_process(pid):
         pass
 
 
-def second_start(window, bus_address=None):
-    """Starts the program once more on the window's data folder, as a user would; answers how it ended."""
-    environment = dict(os.environ, HOME=window.home, XDG_DATA_HOME=window.data_home,
-                       XDG_CONFIG_HOME=os.path.join(window.home, ".config"), NO_AT_BRIDGE="1")
+def start(home, bus_address=None):
+    """Starts the program on the home folder's data folder, as a user would, with its own output on a pipe."""
+    environment = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, ".local/share"),
+                       XDG_CONFIG_HOME=os.path.join(home, ".config"), NO_AT_BRIDGE="1")
     environment.pop("DBUS_SESSION_BUS_ADDRESS", None)
     if bus_address:
         environment["DBUS_SESSION_BUS_ADDRESS"] = bus_address
-    process = subprocess.Popen([os.path.abspath(welm_driver.PROGRAM)], env=environment,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    command = [os.path.abspath(welm_driver.PROGRAM)]
+    if os.geteuid() == 0:
+        # Root writes into read-only folders; the program runs without that right, as a user does.
+        command = ["setpriv", "--inh-caps=-dac_override", "--bounding-set=-dac_override", "--"] + command
+    return subprocess.Popen(command, env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+
+
+def how_it_ended(process):
+    """The exit code and error output of a start that must end by itself."""
     try:
         _, errors = process.communicate(timeout=30)
     except subprocess.TimeoutExpired:
         process.kill()
         process.communicate()
-        raise AssertionError("the second start opened a window of its own and kept running") from None
+        raise AssertionError("the start opened a window of its own and kept running") from None
     return process.returncode, errors
+
+
+def end_if_running(process):
+    if process.poll() is None:
+        process.kill()
+        process.communicate()
+
+
+def second_start(window, bus_address=None):
+    """Starts the program once more on the window's data folder; answers how it ended."""
+    return how_it_ended(start(window.home, bus_address))
+
+
+def crash_a_copy(lock):
+    """A copy of the program on the folder ends without any chance to clean up after itself."""
+    home = os.path.dirname(os.path.dirname(os.path.dirname(lock)))  # <home>/.local/share/de.pemko.welm.lock
+    window = WelmWindow(env={"DBUS_SESSION_BUS_ADDRESS": ""}, home=home)
+    try:
+        program = program_of(window)
+        os.kill(program, signal.SIGKILL)
+        wait_for(lambda: ended(program), "the crashed copy to end")
+    finally:
+        window.close()
+
+
+def lay_link(lock):
+    os.symlink(os.path.join(os.path.dirname(lock), "elsewhere"), lock)
+
+
+def lay_read_only_folder(lock):
+    os.chmod(os.path.dirname(lock), 0o555)
+
+
+# What lies at the lock path (beside the data folder) before the program starts; for the
+# last ones, the words of the German text that tells the user why no copy runs.
+LOCK_PATH_CASES = [
+    ("no lock file yet", lambda lock: None, None),
+    ("the lock file of a copy that crashed", crash_a_copy, None),
+    ("a folder", os.mkdir, ["liegt ein Ordner", "Bitte diesen Ordner entfernen"]),
+    ("a symbolic link", lay_link, ["liegt eine Verknüpfung (symbolischer Link)", "Bitte diese Verknüpfung entfernen"]),
+    ("a read-only folder", lay_read_only_folder, ["ist schreibgeschützt", "Bitte Schreibrechte für diesen Ordner"]),
+]
 
 
 @unittest.skipUnless(shutil.which("dbus-daemon"), "dbus-daemon is needed (Debian package dbus-daemon)")
@@ -192,13 +243,34 @@ class SingleInstanceTest(unittest.TestCase):
         self.assertEqual(code, 0, errors)
         self.assertFalse(ended(replacement[-1]))
 
-    def test_without_a_session_bus_the_second_start_still_ends(self):
-        first = WelmWindow(env={"DBUS_SESSION_BUS_ADDRESS": ""})
-        self.addCleanup(first.close)
-        code, errors = second_start(first)
-        self.assertEqual(code, 0, errors)
-        self.assertIn("Welm läuft bereits mit dem Datenordner", errors)
-        self.keeps_saving(first)
+    def test_without_a_session_bus_one_copy_runs_at_most(self):
+        for label, lay, told in LOCK_PATH_CASES:
+            with self.subTest(label):
+                home = welm_driver.scratch_dir("welm-home-")
+                share = os.path.join(home, ".local/share")
+                os.makedirs(share)
+                lock = os.path.join(share, "de.pemko.welm.lock")
+                lay(lock)
+                if told is None:
+                    first = WelmWindow(env={"DBUS_SESSION_BUS_ADDRESS": ""}, home=home)
+                    self.addCleanup(first.close)
+                    code, errors = second_start(first)
+                    self.assertEqual(code, 0, errors)
+                    self.assertIn("Welm läuft bereits mit dem Datenordner", errors)
+                    self.keeps_saving(first)
+                    first.close()
+                    continue
+                # No copy can take the lock, so no copy can know it is alone: two starts at once both end.
+                copies = [start(home), start(home)]
+                for copy in copies:
+                    self.addCleanup(end_if_running, copy)
+                for code, errors in [how_it_ended(copy) for copy in copies]:
+                    self.assertEqual(code, 101, errors)
+                    self.assertIn("Welm startet nicht.", errors)
+                    self.assertIn(f"„{lock}“", errors)
+                    for words in told:
+                        self.assertIn(words, errors)
+                self.assertFalse(os.path.exists(os.path.join(share, "elsewhere")), "a link was followed")
 
 
 if __name__ == "__main__":

@@ -2,6 +2,12 @@
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <functional>
+#include <vector>
 
 #include "platform/signing_tools.h"
 
@@ -26,6 +32,85 @@ TEST(DataFolderLock, OneOwnerPerFolderUntilItLetsGo) {
   }
   // Ended owners leave the file behind but hold nothing.
   EXPECT_EQ(DataFolderLock::take(folder).outcome(), Outcome::held);
+}
+
+// Root writes into read-only folders: while this lives, the thread gives up
+// that right, so a folder's mode binds it as it binds a user.
+class FolderModesBind {
+ public:
+  FolderModesBind() {
+    if (::syscall(SYS_capget, &header_, before_) != 0) return;
+    __user_cap_data_struct bound[2] = {before_[0], before_[1]};
+    bound[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+    ::syscall(SYS_capset, &header_, bound);
+  }
+  ~FolderModesBind() { ::syscall(SYS_capset, &header_, before_); }
+  FolderModesBind(const FolderModesBind&) = delete;
+  FolderModesBind& operator=(const FolderModesBind&) = delete;
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct before_[2] = {};
+};
+
+TEST(DataFolderLock, WhatLiesAtTheLockPathDecides) {
+  struct Case {
+    const char* label;
+    std::function<void(const std::filesystem::path& lock)> lay;
+    Outcome outcome;
+    std::vector<std::string> told;  // words of the German text shown to the user
+  };
+  const auto nothing = [](const std::filesystem::path&) {};
+  const Case cases[] = {
+      {"no lock file yet", nothing, Outcome::held, {}},
+      {"a file left by a copy that ended", [](const auto& lock) { test::write_file(lock, "4711\n"); },
+       Outcome::held, {}},
+      {"a folder", [](const auto& lock) { std::filesystem::create_directory(lock); }, Outcome::unavailable,
+       {"liegt ein Ordner", "Bitte diesen Ordner entfernen"}},
+      {"a link to a file not yet there",
+       [](const auto& lock) { std::filesystem::create_symlink(lock.parent_path() / "target", lock); },
+       Outcome::unavailable, {"liegt eine Verknüpfung (symbolischer Link)", "Bitte diese Verknüpfung entfernen"}},
+      {"a read-only folder",
+       [](const auto& lock) { std::filesystem::permissions(lock.parent_path(), std::filesystem::perms(0555)); },
+       Outcome::unavailable, {"kann nicht angelegt werden", "ist schreibgeschützt", "Bitte Schreibrechte"}},
+  };
+  for (const auto& c : cases) {
+    test::ScratchFolder scratch;
+    const auto share = scratch.path() / "share";
+    std::filesystem::create_directory(share);
+    const auto folder = share / "de.pemko.welm";
+    const auto lock_path = share / "de.pemko.welm.lock";
+    c.lay(lock_path);
+    FolderModesBind modes_bind;
+    const auto lock = DataFolderLock::take(folder);
+    EXPECT_EQ(lock.outcome(), c.outcome) << c.label;
+    if (c.outcome == Outcome::held) {
+      EXPECT_EQ(lock.problem(), "") << c.label;
+      EXPECT_EQ(DataFolderLock::take(folder).outcome(), Outcome::held_elsewhere) << c.label;
+      continue;
+    }
+    // The user learns that nothing started, where the trouble is, and why it matters.
+    EXPECT_TRUE(lock.problem().starts_with("Welm startet nicht.")) << c.label << ": " << lock.problem();
+    EXPECT_NE(lock.problem().find("„" + lock_path.string() + "“"), std::string::npos) << c.label;
+    EXPECT_NE(lock.problem().find("nur eine Kopie mit diesem Datenordner"), std::string::npos) << c.label;
+    for (const auto& words : c.told) {
+      EXPECT_NE(lock.problem().find(words), std::string::npos) << c.label << ": " << lock.problem();
+    }
+    // Nothing is made where a link points.
+    EXPECT_FALSE(std::filesystem::exists(share / "target")) << c.label;
+  }
+}
+
+TEST(DataFolderLock, AMissingFolderNamesTheOneThatRefused) {
+  test::ScratchFolder scratch;
+  const auto home = scratch.path() / "home";
+  std::filesystem::create_directory(home);
+  std::filesystem::permissions(home, std::filesystem::perms(0555));
+  FolderModesBind modes_bind;
+  const auto lock = DataFolderLock::take(home / ".local" / "share" / "de.pemko.welm");
+  EXPECT_EQ(lock.outcome(), Outcome::unavailable);
+  EXPECT_NE(lock.problem().find("Der Ordner „" + home.string() + "“ ist schreibgeschützt"), std::string::npos)
+      << lock.problem();
 }
 
 TEST(DataFolderLock, BusNamesSeparateFoldersAndAgreeOnOne) {
