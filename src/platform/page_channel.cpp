@@ -27,9 +27,12 @@ void deliver_event(WebKitWebView* view, const std::string& event, const std::str
   g_variant_dict_init(&arguments, nullptr);
   g_variant_dict_insert(&arguments, "name", "s", event.c_str());
   g_variant_dict_insert(&arguments, "payload", "s", payload_json.c_str());
-  webkit_web_view_call_async_javascript_function(view, "window.__welm_deliver(name, payload);", -1,
-                                                 g_variant_dict_end(&arguments), nullptr, nullptr, nullptr,
-                                                 nullptr, nullptr);
+  // WebKit only reads the arguments and never sinks a floating reference:
+  // passed floating, every event's payload would be kept for good.
+  GVariant* values = g_variant_ref_sink(g_variant_dict_end(&arguments));
+  webkit_web_view_call_async_javascript_function(view, "window.__welm_deliver(name, payload);", -1, values, nullptr,
+                                                 nullptr, nullptr, nullptr, nullptr);
+  g_variant_unref(values);
 }
 
 PageResponder::PageResponder(WebKitWebView* view, std::shared_ptr<PageReply> reply)
