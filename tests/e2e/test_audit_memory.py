@@ -14,10 +14,12 @@ ADDRESSES = 140
 # Long addresses make each event's payload about a kilobyte, so that a kept event shows
 # far above the heap's own ups and downs.
 PADDING = "x" * 1000
-WARM_UP_AUDITS = 3
-MEASURED_AUDITS = 12
-# A kept payload per event would be at least ADDRESSES * MEASURED_AUDITS * 1 KB (1.7 MB).
-ALLOWED_GROWTH = 256 * 1024
+AUDITS = 16
+# The heap is read after each audit. A reading may catch up to some 200 KB still in
+# flight, so the lowest of the first three readings (after the first audit, which
+# warms up) is compared with the lowest of the last three: ten or more audits apart,
+# a kept payload per event would have grown the heap by at least 1.4 MB.
+ALLOWED_GROWTH = 512 * 1024
 
 AUDIT_SCRIPT = """
 const [urls, done] = arguments;
@@ -59,13 +61,12 @@ class AuditMemoryTest(unittest.TestCase):
 
     def test_the_heap_stays_flat_over_repeated_audits(self):
         urls = [self.site.url(f"/betrieb/?nr={n}&{PADDING}") for n in range(ADDRESSES)]
-        for _ in range(WARM_UP_AUDITS):
+        readings = []
+        for _ in range(AUDITS):
             self.audit(urls)
-        before = self.heap_in_use()
-        for _ in range(MEASURED_AUDITS):
-            self.audit(urls)
-        growth = self.heap_in_use() - before
-        self.assertLess(growth, ALLOWED_GROWTH, f"the heap grew by {growth} bytes over {MEASURED_AUDITS} audits")
+            readings.append(self.heap_in_use())
+        growth = min(readings[-3:]) - min(readings[1:4])
+        self.assertLess(growth, ALLOWED_GROWTH, f"heap bytes in use after each audit: {readings}")
 
 
 if __name__ == "__main__":
