@@ -14,6 +14,15 @@ void return_reply(WebKitScriptMessageReply* reply, JSCContext* context, const st
   g_object_unref(value);
 }
 
+// Calls a function of the page's bridge with `arguments` (ended here) as data, never as script text.
+void call_page_function(WebKitWebView* view, const char* body, GVariantDict& arguments) {
+  // WebKit only reads the arguments and never sinks a floating reference:
+  // passed floating, every call's payload would be kept for good.
+  GVariant* values = g_variant_ref_sink(g_variant_dict_end(&arguments));
+  webkit_web_view_call_async_javascript_function(view, body, -1, values, nullptr, nullptr, nullptr, nullptr, nullptr);
+  g_variant_unref(values);
+}
+
 }  // namespace
 
 PageReply::PageReply(WebKitWebView* view, WebKitScriptMessageReply* reply, JSCValue* message)
@@ -49,9 +58,7 @@ void PageReply::send(bool ok, const std::string& json) {
   g_variant_dict_init(&arguments, nullptr);
   g_variant_dict_insert(&arguments, "number", "d", number_);
   g_variant_dict_insert(&arguments, "answer", "s", envelope.c_str());
-  webkit_web_view_call_async_javascript_function(view_, "window.__welm_answer(number, answer);", -1,
-                                                 g_variant_dict_end(&arguments), nullptr, nullptr, nullptr,
-                                                 nullptr, nullptr);
+  call_page_function(view_, "window.__welm_answer(number, answer);", arguments);
 }
 
 void deliver_event(WebKitWebView* view, const std::string& event, const std::string& payload_json) {
@@ -59,9 +66,7 @@ void deliver_event(WebKitWebView* view, const std::string& event, const std::str
   g_variant_dict_init(&arguments, nullptr);
   g_variant_dict_insert(&arguments, "name", "s", event.c_str());
   g_variant_dict_insert(&arguments, "payload", "s", payload_json.c_str());
-  webkit_web_view_call_async_javascript_function(view, "window.__welm_deliver(name, payload);", -1,
-                                                 g_variant_dict_end(&arguments), nullptr, nullptr, nullptr,
-                                                 nullptr, nullptr);
+  call_page_function(view, "window.__welm_deliver(name, payload);", arguments);
 }
 
 PageResponder::PageResponder(WebKitWebView* view, std::shared_ptr<PageReply> reply)
