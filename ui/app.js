@@ -4,8 +4,8 @@
 import {
   STATUS, MOVES, isoDay, addDays, daysBetween, moveTo, isDue, monthStats, euro, newer,
   toCsv, letterText, MAIL_KINDS, mailKindFor, mailDraft, mailAllowed, mailOpening, mailOpenFailed,
-  sentKind, sentStep, FILTERS, matchesFilter, filterCounts, matchesQuery, leadListOrder,
-  followDay, statusLabel, telUrl, printedText, markedText, isEmailAddress, settingsInEffect, recentLabel,
+  sentKind, sentStep, FILTERS, matchesFilter, filterCounts, matchesQuery, leadOrder,
+  followDay, validDay, DEFAULTS, statusLabel, telUrl, printedText, markedText, isEmailAddress, settingsInEffect, recentLabel,
   setAsideNotice, NOT_LOADED_ALERT, saveFailedAlert,
 } from './flow.js';
 import {
@@ -31,8 +31,6 @@ const CATS = [
   { key: 'handel', label: 'Einzelhandel', on: false },
   { key: 'dienst', label: 'Büro & Dienstleistung', on: true },
 ];
-
-const DEFAULTS = Object.freeze({ price: 800, care: 29, goal: 6, web: 'welm.pemko.de/betriebe', home: '' });
 
 const ROUTE_MAX = 10;
 
@@ -400,7 +398,6 @@ async function checkUpdate(platform) {
 // ---- lead list, letters, e-mails and prompt ----
 
 const textOf = (v) => (v === null || v === undefined ? '' : String(v));
-const ISO_DAY = /^\d{4}-\d{2}-\d{2}$/;
 const NUMBER_TEXT = /^\d+(\.\d+)?$/;
 // Only these fields are written from the row's controls.
 const EDIT_FIELDS = new Set(['follow', 'price', 'care', 'email', 'mailOk', 'note']);
@@ -409,7 +406,6 @@ const COPIED_MS = 2000;
 const MAIL_HINT = 'Erst E-Mail eintragen und „E-Mail-Kontakt erlaubt“ ankreuzen (§ 7 UWG)';
 
 // Browsers drop (and complain about) values that do not fit the input's type.
-const dateValue = (v) => (ISO_DAY.test(textOf(v)) ? textOf(v) : '');
 const numberValue = (v) => (NUMBER_TEXT.test(textOf(v)) ? textOf(v) : '');
 
 function writeClipboard(text) {
@@ -439,7 +435,7 @@ function editControls(lead) {
     : '';
   return '<div class="edit">'
     + `<select data-f="status" aria-label="Status">${statusOptions(lead.status)}</select>`
-    + `<label class="when">Wiedervorlage<input type="date" data-f="follow" value="${esc(dateValue(lead.follow))}"></label>`
+    + `<label class="when">Wiedervorlage<input type="date" data-f="follow" value="${esc(validDay(lead.follow))}"></label>`
     + money
     + `<span class="mail"><label>E-Mail<input type="email" data-f="email" value="${esc(lead.email)}" placeholder="info@betrieb-beispiel.de" autocomplete="off"></label></span>`
     + `<label class="consent"><input type="checkbox" data-f="mailOk"${lead.mailOk === true ? ' checked' : ''}> E-Mail-Kontakt erlaubt</label>`
@@ -500,7 +496,7 @@ function renderLeads({ fromTop = false } = {}) {
     idOf.set(lead, id);
     matching.push(lead);
   }
-  const listed = leadListOrder(matching);
+  const listed = leadOrder(matching);
   $('#leads-empty').hidden = ids.length > 0;
   $('#csv-btn').disabled = ids.length === 0;
   if (listed.length > 0) leadRows.show(listed.map((lead) => idOf.get(lead)), { fromTop });
@@ -904,11 +900,6 @@ const dueRows = new VisibleRows($('#due-list'), (key) => (key === REMINDER
   ? reminderRow(dueDrawing.fresh)
   : (leadOf(key) ? dueRow(key, leadOf(key), dueDrawing.today) : VANISHED_ROW)));
 
-const scoreOrZero = (lead) => {
-  const n = Number(lead.score);
-  return Number.isFinite(n) ? n : 0;
-};
-
 function renderToday() {
   const now = new Date();
   const today = isoDay(now);
@@ -925,13 +916,10 @@ function renderToday() {
     + ` · Pflege-Abos <strong>${esc(stats.careCount)}</strong> (${esc(euro(stats.careSum))} im Monat)`
     + ` · offene Angebote <strong>${esc(stats.open)}</strong></p>`;
 
-  const due = Object.entries(db.leads)
-    .filter(([, lead]) => isDue(lead, today))
-    .map(([id, lead]) => ({ id, day: followDay(lead), score: scoreOrZero(lead) }))
-    .sort((a, b) => {
-      if (a.day !== b.day) return a.day < b.day ? -1 : 1;
-      return b.score - a.score;
-    });
+  // In the lead list's order, which puts due leads first.
+  const idOf = new Map();
+  for (const [id, lead] of Object.entries(db.leads)) if (isDue(lead, today)) idOf.set(lead, id);
+  const due = leadOrder([...idOf.keys()]).map((lead) => idOf.get(lead));
   // Each status is also a filter of the lead list: its count is the pipeline's.
   const perStatus = filterCounts(leads());
   const fresh = perStatus.neu;
@@ -939,7 +927,7 @@ function renderToday() {
   $('#due-title').textContent = due.length ? `Fällig (${due.length})` : 'Fällig';
   dueDrawing.fresh = fresh;
   dueDrawing.today = today;
-  const keys = [...(fresh ? [REMINDER] : []), ...due.map((d) => d.id)];
+  const keys = [...(fresh ? [REMINDER] : []), ...due];
   if (keys.length > 0) dueRows.show(keys);
   else dueRows.showStatic('');
   $('#due-empty').hidden = due.length > 0 || fresh > 0;
