@@ -12,6 +12,7 @@ import {
   buildPrompt, cachedAnalysis, needsAnalysis, analysingText, stillShowingPrompt, wordCount, promptStatus,
 } from './prompt.js';
 import { VisibleRows } from './visible_rows.js';
+import { constraintMessage } from './field_rules.js';
 import { DocumentText } from './document_text.js';
 
 // ---- bridge to the shell ----
@@ -256,7 +257,23 @@ function fillSettings() {
     if (control && 'value' in control) control.value = value === null || value === undefined ? '' : String(value);
   }
   checkEmailField();
+  for (const field of ruledFields()) checkRuledField(field);
 }
+
+// Fields with a rule of their own (number bounds and steps, required, a pattern): their message is
+// written from that rule in German, with an example that fits.
+const ruledFields = () => $$('#settings-form :is([min], [max], [step], [required], [pattern])');
+
+function checkRuledField(field) {
+  field.setCustomValidity('');
+  const rule = {
+    min: field.min, max: field.max, step: field.step, title: field.title, unit: field.dataset.unit,
+    example: DEFAULTS[field.name],
+  };
+  field.setCustomValidity(constraintMessage(rule, field.validity, field.value));
+}
+
+for (const field of ruledFields()) field.addEventListener('input', () => checkRuledField(field));
 
 // The address is checked here, not by the engine: its own check refuses international domains.
 function checkEmailField() {
