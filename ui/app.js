@@ -443,6 +443,11 @@ function nextStep(lead) {
     : `<p class="next">Nächster Schritt: ${esc(info.next)}</p>`;
 }
 
+// A note shows all its lines, up to NOTE_ROWS_MAX; a longer one scrolls. (Where the engine sizes
+// fields by their content, the style lets wrapped lines count too.)
+const NOTE_ROWS_MAX = 8;
+const noteRows = (note) => Math.min(textOf(note).split('\n').length, NOTE_ROWS_MAX);
+
 function editControls(lead) {
   const money = lead.status === 'kunde'
     ? '<span class="money">'
@@ -456,7 +461,7 @@ function editControls(lead) {
     + money
     + `<span class="mail"><label>E-Mail<input type="email" data-f="email" value="${esc(lead.email)}" placeholder="info@betrieb-beispiel.de" autocomplete="off"></label></span>`
     + `<label class="consent"><input type="checkbox" data-f="mailOk"${lead.mailOk === true ? ' checked' : ''}> E-Mail-Kontakt erlaubt</label>`
-    + `<textarea data-f="note" rows="1" aria-label="Notiz" placeholder="Notiz, z. B. Inhaber Jens, ab 9 Uhr da">${esc(lead.note)}</textarea>`
+    + `<textarea data-f="note" rows="${noteRows(lead.note)}" aria-label="Notiz" placeholder="Notiz, z. B. Inhaber Jens, ab 9 Uhr da">${esc(lead.note)}</textarea>`
     + '</div>';
 }
 
@@ -543,6 +548,12 @@ $('#status-filters').addEventListener('click', (event) => {
 });
 
 $('#lead-q').addEventListener('input', () => renderLeads({ fromTop: true }));
+
+// A note grows with the lines typed into it.
+$('#lead-list').addEventListener('input', (event) => {
+  const field = event.target;
+  if (field instanceof HTMLTextAreaElement && field.dataset.f === 'note') field.rows = noteRows(field.value);
+});
 
 $('#lead-list').addEventListener('change', (event) => {
   const found = rowLead(event.target);
@@ -903,7 +914,8 @@ function dueRow(id, lead, today) {
 
 function reminderRow(count) {
   const title = count === 1 ? 'Ein neuer Lead wartet' : `${count} neue Leads warten`;
-  return `<li class="item reminder"><span class="score mid">${count}</span><div>`
+  // A count, not a score: its own square badge, never the score's circle.
+  return `<li class="item reminder"><span class="tally" title="Neue Leads">${count}</span><div>`
     + `<h3>${title} auf Prüfung</h3>`
     + '<p class="meta">Kurz auf Google und Maps schauen: Hat der Betrieb wirklich keine gute Website?</p>'
     + '<div class="actions"><button type="button" class="btn" data-goto="neu">Jetzt prüfen</button></div>'
