@@ -6,7 +6,7 @@ import {
   toCsv, letterText, MAIL_KINDS, mailKindFor, mailDraft, mailAllowed, mailOpening, mailOpenFailed,
   sentKind, sentStep, FILTERS, matchesFilter, filterCounts, matchesQuery, leadOrder,
   followDay, validDay, DEFAULTS, statusLabel, telUrl, printedText, markedText, isEmailAddress, settingsInEffect, recentLabel,
-  setAsideNotice, NOT_LOADED_ALERT, saveFailedAlert,
+  setAsideNotice, NOT_LOADED_ALERT, saveFailedAlert, printPieces,
 } from './flow.js';
 import {
   buildPrompt, cachedAnalysis, needsAnalysis, analysingText, stillShowingPrompt, wordCount, promptStatus,
@@ -772,12 +772,22 @@ function fillMail() {
   $('#letter').value = draft.body;
 }
 
-// One page block per letter; the texts go in as plain text, never as markup.
+// One page block per letter; the texts go in as plain text, never as markup. Addresses stand in
+// blocks of their own that do not break.
 function printLetters(texts) {
   const pages = texts.map((text) => {
     const page = document.createElement('div');
     page.className = 'page';
-    page.textContent = text;
+    for (const piece of printPieces(text)) {
+      if (!piece.whole) {
+        page.append(piece.text);
+        continue;
+      }
+      const whole = document.createElement('span');
+      whole.className = 'whole';
+      whole.textContent = piece.text;
+      page.append(whole);
+    }
     return page;
   });
   $('#print').replaceChildren(...pages);
