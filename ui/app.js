@@ -955,7 +955,7 @@ function renderToday() {
     + ` · Pflege-Abos <strong>${esc(stats.careCount)}</strong> (${esc(euro(stats.careSum))} im Monat)`
     + ` · offene Angebote <strong>${esc(stats.open)}</strong></p>`;
 
-  // In the lead list's order, which puts due leads first.
+  // Ordered as the lead list is: the oldest follow-up day first, then the best chance.
   const idOf = new Map();
   for (const [id, lead] of Object.entries(db.leads)) if (isDue(lead, today)) idOf.set(lead, id);
   const due = leadOrder([...idOf.keys()]).map((lead) => idOf.get(lead));

@@ -5,7 +5,7 @@
 
 const number = new Intl.NumberFormat('de-DE', { maximumFractionDigits: 6 });
 
-const finite = (text) => (text === '' || text === undefined || text === null ? null : Number(text));
+const numberOf = (text) => (text === '' || text === undefined || text === null ? null : Number(text));
 const isNumber = (n) => typeof n === 'number' && Number.isFinite(n);
 
 // rule: { min, max, step, title, unit, example } as the field's attributes
@@ -22,10 +22,10 @@ export function constraintMessage(rule, validity, value = '') {
 
   const unit = rule.unit ? ` ${rule.unit}` : '';
   const amount = (n) => `${number.format(n)}${unit}`;
-  const min = finite(rule.min);
-  const max = finite(rule.max);
+  const min = numberOf(rule.min);
+  const max = numberOf(rule.max);
   const stepText = String(rule.step ?? '').trim().toLowerCase();
-  const stepNumber = finite(stepText);
+  const stepNumber = numberOf(stepText);
   // A missing, zero or unreadable step is the engine's default of 1.
   const step = stepText === 'any' ? null : (isNumber(stepNumber) && stepNumber > 0 ? stepNumber : 1);
   const whole = step === 1 && (min === null || Number.isInteger(min));
@@ -42,7 +42,7 @@ export function constraintMessage(rule, validity, value = '') {
 
   // The allowed values next to the one typed; otherwise the field's own example, else a bound.
   const fits = (n) => (!isNumber(min) || n >= min) && (!isNumber(max) || n <= max);
-  const typed = finite(value);
+  const typed = numberOf(value);
   let examples = [];
   if (validity.stepMismatch && isNumber(typed) && step !== null) {
     const base = isNumber(min) ? min : 0;
@@ -50,7 +50,7 @@ export function constraintMessage(rule, validity, value = '') {
     examples = [below, below + step].map((n) => Number(n.toFixed(6))).filter(fits);
   }
   if (examples.length === 0) {
-    const example = finite(rule.example);
+    const example = numberOf(rule.example);
     if (isNumber(example) && fits(example)) examples = [example];
     else if (isNumber(min)) examples = [min];
     else if (isNumber(max)) examples = [max];
