@@ -4,14 +4,15 @@
 import {
   STATUS, MOVES, isoDay, addDays, daysBetween, moveTo, isDue, monthStats, euro, newer,
   toCsv, letterText, MAIL_KINDS, mailKindFor, mailDraft, mailAllowed, mailOpening, mailOpenFailed,
-  sentKind, sentStep, FILTERS, matchesFilter, filterCounts, matchesQuery, leadListOrder,
-  followDay, statusLabel, telUrl, printedText, markedText, isEmailAddress, settingsInEffect, recentLabel,
-  setAsideNotice, NOT_LOADED_ALERT, saveFailedAlert,
+  sentKind, sentStep, FILTERS, matchesFilter, filterCounts, matchesQuery, leadOrder,
+  followDay, validDay, DEFAULTS, statusLabel, telUrl, printedText, markedText, isEmailAddress, settingsInEffect, recentLabel,
+  setAsideNotice, NOT_LOADED_ALERT, saveFailedAlert, printPieces,
 } from './flow.js';
 import {
   buildPrompt, cachedAnalysis, needsAnalysis, analysingText, stillShowingPrompt, wordCount, promptStatus,
 } from './prompt.js';
 import { VisibleRows } from './visible_rows.js';
+import { constraintMessage } from './field_rules.js';
 import { DocumentText } from './document_text.js';
 
 // ---- bridge to the shell ----
@@ -31,8 +32,6 @@ const CATS = [
   { key: 'handel', label: 'Einzelhandel', on: false },
   { key: 'dienst', label: 'Büro & Dienstleistung', on: true },
 ];
-
-const DEFAULTS = Object.freeze({ price: 800, care: 29, goal: 6, web: 'welm.pemko.de/betriebe', home: '' });
 
 const ROUTE_MAX = 10;
 
@@ -258,7 +257,23 @@ function fillSettings() {
     if (control && 'value' in control) control.value = value === null || value === undefined ? '' : String(value);
   }
   checkEmailField();
+  for (const field of ruledFields()) checkRuledField(field);
 }
+
+// Fields with a rule of their own (number bounds and steps, required, a pattern): their message is
+// written from that rule in German, with an example that fits.
+const ruledFields = () => $$('#settings-form :is([min], [max], [step], [required], [pattern])');
+
+function checkRuledField(field) {
+  field.setCustomValidity('');
+  const rule = {
+    min: field.min, max: field.max, step: field.step, title: field.title, unit: field.dataset.unit,
+    example: DEFAULTS[field.name],
+  };
+  field.setCustomValidity(constraintMessage(rule, field.validity, field.value));
+}
+
+for (const field of ruledFields()) field.addEventListener('input', () => checkRuledField(field));
 
 // The address is checked here, not by the engine: its own check refuses international domains.
 function checkEmailField() {
@@ -400,7 +415,6 @@ async function checkUpdate(platform) {
 // ---- lead list, letters, e-mails and prompt ----
 
 const textOf = (v) => (v === null || v === undefined ? '' : String(v));
-const ISO_DAY = /^\d{4}-\d{2}-\d{2}$/;
 const NUMBER_TEXT = /^\d+(\.\d+)?$/;
 // Only these fields are written from the row's controls.
 const EDIT_FIELDS = new Set(['follow', 'price', 'care', 'email', 'mailOk', 'note']);
@@ -409,7 +423,6 @@ const COPIED_MS = 2000;
 const MAIL_HINT = 'Erst E-Mail eintragen und „E-Mail-Kontakt erlaubt“ ankreuzen (§ 7 UWG)';
 
 // Browsers drop (and complain about) values that do not fit the input's type.
-const dateValue = (v) => (ISO_DAY.test(textOf(v)) ? textOf(v) : '');
 const numberValue = (v) => (NUMBER_TEXT.test(textOf(v)) ? textOf(v) : '');
 
 function writeClipboard(text) {
@@ -430,6 +443,11 @@ function nextStep(lead) {
     : `<p class="next">Nächster Schritt: ${esc(info.next)}</p>`;
 }
 
+// A note shows all its lines, up to NOTE_ROWS_MAX; a longer one scrolls. (Where the engine sizes
+// fields by their content, the style lets wrapped lines count too.)
+const NOTE_ROWS_MAX = 8;
+const noteRows = (note) => Math.min(textOf(note).split('\n').length, NOTE_ROWS_MAX);
+
 function editControls(lead) {
   const money = lead.status === 'kunde'
     ? '<span class="money">'
@@ -439,11 +457,11 @@ function editControls(lead) {
     : '';
   return '<div class="edit">'
     + `<select data-f="status" aria-label="Status">${statusOptions(lead.status)}</select>`
-    + `<label class="when">Wiedervorlage<input type="date" data-f="follow" value="${esc(dateValue(lead.follow))}"></label>`
+    + `<label class="when">Wiedervorlage<input type="date" data-f="follow" value="${esc(validDay(lead.follow))}"></label>`
     + money
     + `<span class="mail"><label>E-Mail<input type="email" data-f="email" value="${esc(lead.email)}" placeholder="info@betrieb-beispiel.de" autocomplete="off"></label></span>`
     + `<label class="consent"><input type="checkbox" data-f="mailOk"${lead.mailOk === true ? ' checked' : ''}> E-Mail-Kontakt erlaubt</label>`
-    + `<textarea data-f="note" rows="1" aria-label="Notiz" placeholder="Notiz, z. B. Inhaber Jens, ab 9 Uhr da">${esc(lead.note)}</textarea>`
+    + `<textarea data-f="note" rows="${noteRows(lead.note)}" aria-label="Notiz" placeholder="Notiz, z. B. Inhaber Jens, ab 9 Uhr da">${esc(lead.note)}</textarea>`
     + '</div>';
 }
 
@@ -500,7 +518,7 @@ function renderLeads({ fromTop = false } = {}) {
     idOf.set(lead, id);
     matching.push(lead);
   }
-  const listed = leadListOrder(matching);
+  const listed = leadOrder(matching);
   $('#leads-empty').hidden = ids.length > 0;
   $('#csv-btn').disabled = ids.length === 0;
   if (listed.length > 0) leadRows.show(listed.map((lead) => idOf.get(lead)), { fromTop });
@@ -530,6 +548,12 @@ $('#status-filters').addEventListener('click', (event) => {
 });
 
 $('#lead-q').addEventListener('input', () => renderLeads({ fromTop: true }));
+
+// A note grows with the lines typed into it.
+$('#lead-list').addEventListener('input', (event) => {
+  const field = event.target;
+  if (field instanceof HTMLTextAreaElement && field.dataset.f === 'note') field.rows = noteRows(field.value);
+});
 
 $('#lead-list').addEventListener('change', (event) => {
   const found = rowLead(event.target);
@@ -748,12 +772,22 @@ function fillMail() {
   $('#letter').value = draft.body;
 }
 
-// One page block per letter; the texts go in as plain text, never as markup.
+// One page block per letter; the texts go in as plain text, never as markup. Addresses stand in
+// blocks of their own that do not break.
 function printLetters(texts) {
   const pages = texts.map((text) => {
     const page = document.createElement('div');
     page.className = 'page';
-    page.textContent = text;
+    for (const piece of printPieces(text)) {
+      if (!piece.whole) {
+        page.append(piece.text);
+        continue;
+      }
+      const whole = document.createElement('span');
+      whole.className = 'whole';
+      whole.textContent = piece.text;
+      page.append(whole);
+    }
     return page;
   });
   $('#print').replaceChildren(...pages);
@@ -890,7 +924,8 @@ function dueRow(id, lead, today) {
 
 function reminderRow(count) {
   const title = count === 1 ? 'Ein neuer Lead wartet' : `${count} neue Leads warten`;
-  return `<li class="item reminder"><span class="score mid">${count}</span><div>`
+  // A count, not a score: its own square badge, never the score's circle.
+  return `<li class="item reminder"><span class="tally" title="Neue Leads">${count}</span><div>`
     + `<h3>${title} auf Prüfung</h3>`
     + '<p class="meta">Kurz auf Google und Maps schauen: Hat der Betrieb wirklich keine gute Website?</p>'
     + '<div class="actions"><button type="button" class="btn" data-goto="neu">Jetzt prüfen</button></div>'
@@ -903,11 +938,6 @@ const dueDrawing = { fresh: 0, today: '' };
 const dueRows = new VisibleRows($('#due-list'), (key) => (key === REMINDER
   ? reminderRow(dueDrawing.fresh)
   : (leadOf(key) ? dueRow(key, leadOf(key), dueDrawing.today) : VANISHED_ROW)));
-
-const scoreOrZero = (lead) => {
-  const n = Number(lead.score);
-  return Number.isFinite(n) ? n : 0;
-};
 
 function renderToday() {
   const now = new Date();
@@ -925,13 +955,10 @@ function renderToday() {
     + ` · Pflege-Abos <strong>${esc(stats.careCount)}</strong> (${esc(euro(stats.careSum))} im Monat)`
     + ` · offene Angebote <strong>${esc(stats.open)}</strong></p>`;
 
-  const due = Object.entries(db.leads)
-    .filter(([, lead]) => isDue(lead, today))
-    .map(([id, lead]) => ({ id, day: followDay(lead), score: scoreOrZero(lead) }))
-    .sort((a, b) => {
-      if (a.day !== b.day) return a.day < b.day ? -1 : 1;
-      return b.score - a.score;
-    });
+  // Ordered as the lead list is: the oldest follow-up day first, then the best chance.
+  const idOf = new Map();
+  for (const [id, lead] of Object.entries(db.leads)) if (isDue(lead, today)) idOf.set(lead, id);
+  const due = leadOrder([...idOf.keys()]).map((lead) => idOf.get(lead));
   // Each status is also a filter of the lead list: its count is the pipeline's.
   const perStatus = filterCounts(leads());
   const fresh = perStatus.neu;
@@ -939,7 +966,7 @@ function renderToday() {
   $('#due-title').textContent = due.length ? `Fällig (${due.length})` : 'Fällig';
   dueDrawing.fresh = fresh;
   dueDrawing.today = today;
-  const keys = [...(fresh ? [REMINDER] : []), ...due.map((d) => d.id)];
+  const keys = [...(fresh ? [REMINDER] : []), ...due];
   if (keys.length > 0) dueRows.show(keys);
   else dueRows.showStatic('');
   $('#due-empty').hidden = due.length > 0 || fresh > 0;

@@ -60,20 +60,25 @@ export function moveTo(lead, status, today = isoDay()) {
   };
 }
 
-// A follow-up day as stored, or '' when it is none or no real calendar day (a hand-edited "1").
-// Lists sort and filter thousands of leads by this: each stored text is checked once
+// The text when it is a real calendar day as YYYY-MM-DD, else '' (a hand-edited "1" or "2026-02-30").
+// Lists sort and filter thousands of leads by this: each text is checked once
 // (a calendar check builds dates), the answer kept; a year of leads has a few hundred days.
 const checkedDays = new Map();
 const CHECKED_DAYS_MAX = 5000;
 
-export function followDay(lead) {
-  const follow = lead.follow === undefined || lead.follow === null ? '' : String(lead.follow);
-  const known = checkedDays.get(follow);
+export function validDay(value) {
+  const text = value === undefined || value === null ? '' : String(value);
+  const known = checkedDays.get(text);
   if (known !== undefined) return known;
-  const day = /^\d{4}-\d{2}-\d{2}$/.test(follow) && addDays(follow, 0) === follow ? follow : '';
+  const day = /^\d{4}-\d{2}-\d{2}$/.test(text) && addDays(text, 0) === text ? text : '';
   if (checkedDays.size >= CHECKED_DAYS_MAX) checkedDays.clear();
-  checkedDays.set(follow, day);
+  checkedDays.set(text, day);
   return day;
+}
+
+// A follow-up day as stored, or '' when it is none or no real calendar day.
+export function followDay(lead) {
+  return validDay(lead.follow);
 }
 
 export function isDue(lead, today = isoDay()) {
@@ -92,6 +97,9 @@ export function euro(n) {
   return `${amount.format(n)} €`;
 }
 
+// Settings in effect before the user saved any (the portfolio address is the product's own page).
+export const DEFAULTS = Object.freeze({ price: 800, care: 29, goal: 6, web: 'welm.pemko.de/betriebe', home: '' });
+
 // Fields typed by the user: a text of digits, empty, or anything else.
 function readNumber(v, fallback = 0) {
   if (v === '') return fallback;
@@ -103,10 +111,10 @@ export function monthStats(leads, settings, moment = new Date()) {
   const month = isoDay(moment).slice(0, 7);
   const customers = leads.filter((l) => l.status === 'kunde');
   const thisMonth = customers.filter((l) => String(l.wonAt ?? '').startsWith(month));
-  const defaultPrice = readNumber(settings.price, 800);
+  const defaultPrice = readNumber(settings.price, DEFAULTS.price);
   return {
     won: thisMonth.length,
-    goal: Math.max(1, readNumber(settings.goal, 6)),
+    goal: Math.max(1, readNumber(settings.goal, DEFAULTS.goal)),
     revenue: thisMonth.reduce((sum, l) => sum + readNumber(l.price, defaultPrice), 0),
     careCount: customers.filter((l) => readNumber(l.care, 0) > 0).length,
     careSum: customers.reduce((sum, l) => sum + readNumber(l.care, 0), 0),
@@ -181,18 +189,26 @@ function germanList(items) {
 const longDate = (date) =>
   new Date(date).toLocaleDateString('de-DE', { day: 'numeric', month: 'long', year: 'numeric' });
 
-// The end of the letter's introduction: what the user noticed about the business online.
-function observation(lead) {
+// What the search and the audit found of the business online, as the letter and the first
+// e-mail tell it: `none` (no website of its own), `social` (only a social-media profile),
+// `fine` (a website, nothing to say about it) or `flaws` with the first three reasons as a list.
+function presence(lead) {
   const reasons = toldReasons(lead);
   const website = str(lead.website);
-  if (!website || (reasons[0] ?? '').includes('Keine Website')) {
-    return 'eine eigene Website habe ich dabei nicht gefunden.';
-  }
-  if ((reasons[0] ?? '').includes('Social Media')) {
-    return 'allerdings nur auf ein Social-Media-Profil, nicht auf eine eigene Website.';
-  }
-  if (reasons.length === 0) return `dabei habe ich auch Ihre Website (${website}) gesehen.`;
-  return `bei Ihrer Website (${website}) ist mir aufgefallen: ${germanList(reasons.slice(0, 3).map(inSentence))}.`;
+  const first = reasons[0] ?? '';
+  if (!website || first.includes('Keine Website')) return { kind: 'none' };
+  if (first.includes('Social Media')) return { kind: 'social' };
+  if (reasons.length === 0) return { kind: 'fine', website };
+  return { kind: 'flaws', website, list: germanList(reasons.slice(0, 3).map(inSentence)) };
+}
+
+// The end of the letter's introduction: what the user noticed about the business online.
+function observation(lead) {
+  const seen = presence(lead);
+  if (seen.kind === 'none') return 'eine eigene Website habe ich dabei nicht gefunden.';
+  if (seen.kind === 'social') return 'allerdings nur auf ein Social-Media-Profil, nicht auf eine eigene Website.';
+  if (seen.kind === 'fine') return `dabei habe ich auch Ihre Website (${seen.website}) gesehen.`;
+  return `bei Ihrer Website (${seen.website}) ist mir aufgefallen: ${seen.list}.`;
 }
 
 // The sales letter for printing, lines separated by single line feeds.
@@ -205,7 +221,7 @@ export function letterText(lead, settings = {}, date = new Date()) {
   const town = townOf(settings);
   const place = str(lead.city) || str(lead.place) || 'der Umgebung';
   const day = longDate(date);
-  const price = euro(amountOf(settings.price) ?? 800);
+  const price = euro(amountOf(settings.price) ?? DEFAULTS.price);
   const me = senderName(settings);
   const web = str(settings.web);
   return [
@@ -255,16 +271,15 @@ export function mailAllowed(lead) {
 
 // The first-contact e-mail's paragraph on the business's online presence; empty when nothing to say.
 function findings(lead) {
-  const reasons = toldReasons(lead);
-  const website = str(lead.website);
-  if (!website || (reasons[0] ?? '').includes('Keine Website')) {
+  const seen = presence(lead);
+  if (seen.kind === 'none') {
     return 'Bei meiner Recherche habe ich keine eigene Website von Ihnen gefunden. Wer online nach Ihnen sucht, landet also bei Verzeichnissen – oder bei der Konkurrenz.';
   }
-  if ((reasons[0] ?? '').includes('Social Media')) {
+  if (seen.kind === 'social') {
     return 'Online findet man Sie bisher nur über Social Media. Ohne eigene Website fehlen Google wichtige Infos wie Leistungen, Öffnungszeiten und Anfahrt.';
   }
-  if (reasons.length === 0) return '';
-  return `Bei Ihrer aktuellen Website (${website}) ist mir aufgefallen: ${germanList(reasons.slice(0, 3).map(inSentence))}. Genau das kostet heute Anfragen, weil die meisten Kunden auf dem Handy suchen.`;
+  if (seen.kind === 'fine') return '';
+  return `Bei Ihrer aktuellen Website (${seen.website}) ist mir aufgefallen: ${seen.list}. Genau das kostet heute Anfragen, weil die meisten Kunden auf dem Handy suchen.`;
 }
 
 function signature(settings) {
@@ -282,8 +297,8 @@ function signature(settings) {
 // Subject and body (single line feeds) of an e-mail of one kind.
 export function mailDraft(lead, settings = {}, kind = mailKindFor(lead.status)) {
   const name = str(lead.name);
-  const price = euro(amountOf(lead.price, settings.price) ?? 800);
-  const care = euro(amountOf(settings.care) ?? 29);
+  const price = euro(amountOf(lead.price, settings.price) ?? DEFAULTS.price);
+  const care = euro(amountOf(settings.care) ?? DEFAULTS.care);
   if (kind === 'angebot') {
     return {
       subject: `Ihr Angebot: neue Website für ${name}`,
@@ -396,6 +411,26 @@ export function sentStep(lead, kind, today = isoDay()) {
   return { follow: addDays(today, kind === 'nachfassen' ? 5 : 7) };
 }
 
+// ---- printing ----
+
+// E-mail and web addresses; a web address ends before the punctuation that closes its sentence.
+const ADDRESS = /[\p{L}\p{N}._%+-]+@(?:[\p{L}\p{N}-]+\.)+[\p{L}\p{N}-]+|(?:https?:\/\/)?(?:[\p{L}\p{N}-]+\.)+\p{L}{2,}(?:\/\S*[^\s.,;:!?)“"])?/gu;
+
+// A printed letter's text in pieces, in order; the `whole` ones are addresses, kept on one line so
+// that they are never broken at a hyphen or a slash and copy out of the paper's PDF as written.
+export function printPieces(text) {
+  const value = str(text);
+  const pieces = [];
+  let at = 0;
+  for (const match of value.matchAll(ADDRESS)) {
+    if (match.index > at) pieces.push({ text: value.slice(at, match.index), whole: false });
+    pieces.push({ text: match[0], whole: true });
+    at = match.index + match[0].length;
+  }
+  if (at < value.length) pieces.push({ text: value.slice(at), whole: false });
+  return pieces;
+}
+
 // ---- lead list ----
 
 export const FILTERS = Object.freeze([
@@ -440,11 +475,16 @@ export function matchesQuery(lead, query) {
   return q === '' || searchedText(lead).includes(q);
 }
 
-const scoreOf = (lead) => (Number.isFinite(lead.score) ? lead.score : 0);
+// A score as a number; one stored as text ("90", a hand-edited file) counts as that number,
+// an absent or unreadable one as 0.
+function scoreOf(lead) {
+  const n = typeof lead.score === 'number' || typeof lead.score === 'string' ? Number(lead.score) : NaN;
+  return Number.isFinite(n) ? n : 0;
+}
 
-// The list's order: follow-up day first (none last), then the best chance; a stable sort
-// keeps the stored order among equals. Returns a new list.
-export function leadListOrder(leads) {
+// The order of the lead list and of Today's due leads: follow-up day first (none last), then
+// the best chance; a stable sort keeps the stored order among equals. Returns a new list.
+export function leadOrder(leads) {
   // Keys are taken once per lead, not once per comparison.
   const keyed = leads.map((lead) => ({ lead, day: followDay(lead), score: scoreOf(lead) }));
   keyed.sort((a, b) => {
@@ -543,9 +583,8 @@ const countOf = (v) => (typeof v === 'number' && Number.isInteger(v) && v >= 0 ?
 export function recentLabel(entry) {
   const place = typeof entry.place === 'string' ? entry.place : '';
   const radius = typeof entry.radius === 'number' && entry.radius > 0 && Number.isFinite(entry.radius) ? entry.radius : null;
-  const [y, m, d] = str(entry.at).split('-').map(Number);
-  const noon = new Date(y, m - 1, d, 12);
-  const day = /^\d{4}-\d{2}-\d{2}$/.test(str(entry.at)) && !Number.isNaN(noon.getTime()) ? noon.toLocaleDateString('de-DE') : '';
+  const at = validDay(entry.at);
+  const day = at ? noonOf(at).toLocaleDateString('de-DE') : '';
   const total = countOf(entry.total);
   const chances = countOf(entry.chances);
   const counts = [total === null ? '' : `${total} Betriebe`, chances === null ? '' : `${chances} Chancen`].filter(Boolean).join(', ');

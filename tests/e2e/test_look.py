@@ -131,12 +131,27 @@ class LookTest(unittest.TestCase):
         place = "Bielefeld-Mitte" + "Y" * 80
         window = self.open_window(420, searches=[{"place": place, "radius": 2000, "cats": ["handwerk"],
                                                   "at": "2026-03-01", "total": 12, "chances": 4}])
-        fits = window.script("""
-            const nav = document.querySelector('.side nav');
-            const box = nav.getBoundingClientRect();
-            return nav.scrollWidth <= nav.clientWidth
-              && [...nav.children].every((b) => b.getBoundingClientRect().right <= box.right + 0.5);""")
-        self.assertTrue(fits, "every navigation button is wholly visible")
+        # After a year of work the counts have four or five digits; the lead list is longer than the
+        # window, so the frame's scroll bar takes its width too.
+        self.show(window, "leads")
+        for due, kept in (("3", "30"), ("2857", "4286"), ("99999", "99999")):
+            with self.subTest(due=due, kept=kept):
+                row = window.script("""
+                    const [due, kept] = arguments;
+                    const badge = document.querySelector('#due-count');
+                    badge.textContent = due;
+                    badge.hidden = false;
+                    document.querySelector('#lead-count').textContent = kept;
+                    const nav = document.querySelector('.side nav');
+                    const box = nav.getBoundingClientRect();
+                    const side = document.querySelector('.side').getBoundingClientRect();
+                    const buttons = [...nav.children].map((b) => b.getBoundingClientRect());
+                    return {
+                      scrolls: nav.scrollWidth > nav.clientWidth,
+                      cut: buttons.filter((b) => b.right > box.right + 0.5 || b.right > side.right + 0.5).length,
+                      rows: new Set(buttons.map((b) => Math.round(b.top))).size,
+                    };""", due, kept)
+                self.assertEqual(row, {"scrolls": False, "cut": 0, "rows": 1}, "every navigation button wholly visible, in one row")
         too_wide = """
             const shell = document.querySelector('.shell');
             return [shell.scrollWidth - shell.clientWidth, document.documentElement.scrollWidth - window.innerWidth];"""

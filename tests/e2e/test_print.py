@@ -19,6 +19,8 @@ def lead(number, name, status="neu"):
             "created": 1765000000000, "updated": 1765000000000}
 
 
+ADDRESS = "mara-winter@beispiel-mail.de"
+
 LEADS = {f"node/{n}": lead(n, name) for n, name in ((1, "Tischlerei Holz"), (2, "Bäckerei Korn"), (3, "Friseur Schnitt"))}
 
 
@@ -75,7 +77,8 @@ class PrintTest(unittest.TestCase):
         home = scratch_dir("welm-home-")
         data_dir = os.path.join(home, ".local/share/de.pemko.welm")
         os.makedirs(data_dir)
-        settings = {"name": "Mara Winter", "street": "Lindenweg 2", "city": "33602 Bielefeld"}
+        settings = {"name": "Mara Winter", "street": "Lindenweg 2", "city": "33602 Bielefeld", "phone": "0521 98765",
+                    "email": ADDRESS, "web": "mara-winter.example/arbeiten"}
         with open(os.path.join(data_dir, "welm.json"), "w") as f:
             json.dump({"leads": LEADS, "settings": settings, "searches": []}, f, ensure_ascii=False)
         self.out = scratch_dir("welm-print-")
@@ -143,6 +146,30 @@ class PrintTest(unittest.TestCase):
         self.assertEqual([line.strip() for line in lines[:2]], ["Von Hand geschrieben.", "Mit Einzug."])
         # The run of blanks stays: the second line starts further right.
         self.assertGreater(len(lines[1]) - len(lines[1].lstrip()), len(lines[0]) - len(lines[0].lstrip()))
+
+    def test_the_printed_letter_copies_out_of_the_pdf_as_written(self):
+        window = self.open_window()
+        window.click('#lead-list [data-id="node/2"] [data-letter]')
+        window.wait_until("return !document.querySelector('#view-letter').hidden")
+        # Below the letter the sender's address once more in lines of growing length, so that the end
+        # of a printed line falls inside it, at its hyphens too, in one of them.
+        window.script("""
+            const [address] = arguments;
+            const area = document.querySelector('#letter');
+            const filler = 'Kontakt aufnehmen '.repeat(8);
+            const lines = [];
+            for (let n = 30; n < 100; n += 1) lines.push(`${filler.slice(0, n).trim()} ${address} gern.`);
+            area.value += '\\n\\n' + lines.join('\\n');
+            area.dispatchEvent(new Event('input'));""", ADDRESS)
+        written = window.script("return document.querySelector('#letter').value")
+        self.assertIn("Öffnungszeiten", written)
+        window.click("#print-btn")
+        wait_for(lambda: os.path.exists(self.pdf), f"a printed file at {self.pdf}", timeout=60)
+
+        printed = page_text(self.pdf)
+        # Lines end where the paper does; every word, ligatures and addresses included, reads back as written.
+        self.assertEqual(printed.split(), written.split())
+        self.assertEqual(printed.count(ADDRESS), 71)
 
 
 if __name__ == "__main__":

@@ -2,7 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
-const { FILTERS, matchesFilter, filterCounts, matchesQuery, leadListOrder } = await import('../../ui/flow.js');
+const { FILTERS, matchesFilter, filterCounts, matchesQuery, leadOrder } = await import('../../ui/flow.js');
 
 test('filter buttons: "Aktiv" first, then every status in pipeline order', () => {
   assert.deepEqual(
@@ -66,8 +66,20 @@ test('order: follow-up day ascending, none last; then score descending; ties kee
     { id: 'h', follow: '2026-04-10', score: 40 },
   ];
   assert.deepEqual(
-    leadListOrder(leads).map((l) => l.id),
+    leadOrder(leads).map((l) => l.id),
     ['e', 'c', 'b', 'h', 'f', 'a', 'd', 'g'],
   );
   assert.equal(leads[0].id, 'a', 'the stored list is left as it was');
+});
+
+test('order: a score stored as text counts as its number, an unreadable one as 0', () => {
+  const leads = [
+    { id: 'seventy', follow: '2026-04-02', score: 70 },
+    { id: 'text', follow: '2026-04-02', score: '90' },
+    { id: 'word', follow: '2026-04-02', score: 'hoch' },
+    { id: 'empty', follow: '2026-04-02', score: '' },
+    { id: 'ten', follow: '2026-04-02', score: 10 },
+    { id: 'object', follow: '2026-04-02', score: { n: 99 } },
+  ];
+  assert.deepEqual(leadOrder(leads).map((l) => l.id), ['text', 'seventy', 'ten', 'word', 'empty', 'object']);
 });

@@ -3,7 +3,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
 process.env.TZ = 'Europe/Berlin';
-const { letterText, mailDraft } = await import('../../ui/flow.js');
+const { letterText, mailDraft, printPieces } = await import('../../ui/flow.js');
 
 const MARCH_3 = new Date(2025, 2, 3, 9, 30);
 
@@ -209,4 +209,20 @@ test('a reason keeps its capital in the sentence only where it begins with a nou
 test('values are written as plain text, markup included', () => {
   const text = letterText({ ...LEAD, name: '<b>Müller & Söhne</b>' }, SENDER, MARCH_3);
   assert.equal(text.split('\n')[2], '<b>Müller & Söhne</b>');
+});
+
+test('printing keeps e-mail and web addresses whole, the text as written', () => {
+  const cases = [
+    ['mich unter 0521 123 oder mara-winter@beispiel-mail.de. Ich komme', ['mara-winter@beispiel-mail.de']],
+    ['Projekte: welm.pemko.de/betriebe', ['welm.pemko.de/betriebe']],
+    ['(https://mara-web.de/arbeiten/).', ['https://mara-web.de/arbeiten/']],
+    ['an max@müller-web.de, dann', ['max@müller-web.de']],
+    ['z. B. Öffnungszeiten, ca. 5 Tage, Festpreis ab 1.500 €.', []],
+  ];
+  for (const [text, whole] of cases) {
+    const pieces = printPieces(text);
+    assert.equal(pieces.map((p) => p.text).join(''), text);
+    assert.deepEqual(pieces.filter((p) => p.whole).map((p) => p.text), whole, text);
+  }
+  assert.deepEqual(printPieces(''), []);
 });

@@ -3,7 +3,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
 process.env.TZ = 'Europe/Berlin';
-const { followDay, isDue, leadListOrder, statusLabel, settingsInEffect, recentLabel } = await import('../../ui/flow.js');
+const { followDay, isDue, leadOrder, statusLabel, settingsInEffect, recentLabel } = await import('../../ui/flow.js');
 
 test('a follow-up that is no calendar day counts as none', () => {
   const cases = [
@@ -21,7 +21,7 @@ test('a follow-up that is no calendar day counts as none', () => {
     assert.equal(followDay({ follow }), day, JSON.stringify(follow));
     assert.equal(isDue({ follow }, '2026-04-01'), day !== '', JSON.stringify(follow));
   }
-  const order = leadListOrder([{ id: 'odd', follow: '1' }, { id: 'day', follow: '2026-04-01' }]);
+  const order = leadOrder([{ id: 'odd', follow: '1' }, { id: 'day', follow: '2026-04-01' }]);
   assert.deepEqual(order.map((l) => l.id), ['day', 'odd']);
 });
 
@@ -46,6 +46,7 @@ test('a history entry shows only the values that are what the page stores', () =
     [{ radius: 1500 }, { title: 'Bielefeld, 1.5 km', detail: '1.3.2026 · 3 Betriebe, 1 Chancen' }],
     [{ place: { name: 'x' } }, { title: ', 2 km', detail: '1.3.2026 · 3 Betriebe, 1 Chancen' }],
     [{ at: 'gestern' }, { title: 'Bielefeld, 2 km', detail: '3 Betriebe, 1 Chancen' }],
+    [{ at: '2026-02-30' }, { title: 'Bielefeld, 2 km', detail: '3 Betriebe, 1 Chancen' }],
     [{ total: '3', chances: -1 }, { title: 'Bielefeld, 2 km', detail: '1.3.2026' }],
     [{ total: 0, chances: 0 }, { title: 'Bielefeld, 2 km', detail: '1.3.2026 · 0 Betriebe, 0 Chancen' }],
   ];

@@ -1,5 +1,5 @@
 // What a lead row offers the user: the number to dial, the website link, the badge of a lead
-// whose check never ended, and the printing message.
+// whose check never ended, its note, and the printing message.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, openPage, closePage, text } from './browser.js';
@@ -69,6 +69,29 @@ describe('lead rows', () => {
     await page.waitForFunction(() => window.__fake.count('save_state') === 2);
     await page.click('.side [data-view="leads"]');
     assert.equal(await text(page, `[data-id="${open.id}"] .score`), '–');
+    await closePage(page);
+  });
+
+  it('a note shows its lines, up to about eight; a longer one scrolls', async () => {
+    const lines = (n) => Array.from({ length: n }, (_, i) => `Zeile ${i + 1}`).join('\n');
+    const short = lead({ note: 'Inhaber Jens' });
+    const three = lead({ note: lines(3) });
+    const long = lead({ note: lines(20) });
+    const page = await openLeads([short, three, long]);
+    const box = (l) => row(page, l).locator('[data-f="note"]').evaluate((area) => {
+      const lineHeight = parseFloat(getComputedStyle(area).lineHeight);
+      return { lines: area.clientHeight / lineHeight, scrolls: area.scrollHeight > area.clientHeight + 1 };
+    });
+    const cases = [[short, 1, 2, false], [three, 3, 4, false], [long, 7.5, 9, true]];
+    for (const [l, least, most, scrolls] of cases) {
+      const shown = await box(l);
+      assert.ok(shown.lines >= least && shown.lines < most, `${l.note.split('\n').length} lines: ${shown.lines}`);
+      assert.equal(shown.scrolls, scrolls, `${l.note.split('\n').length} lines`);
+    }
+    // Typed lines show as they come.
+    await row(page, short).locator('[data-f="note"]').fill(lines(5));
+    const grown = await box(short);
+    assert.ok(grown.lines >= 5 && !grown.scrolls, `typed: ${grown.lines}`);
     await closePage(page);
   });
 

@@ -7,7 +7,7 @@ import { launch, openPage, closePage, nextTurn, calls } from './browser.js';
 import { lead, byId } from './fixtures.js';
 import { stubPrint } from './clipboard.js';
 import { nextFrame, drawnKeys, scrollTo, scrolledTo, scrollThrough } from './scrolling.js';
-import { isDue, leadListOrder, matchesFilter } from '../../../ui/flow.js';
+import { isDue, leadOrder, matchesFilter } from '../../../ui/flow.js';
 
 const NOW = new Date('2026-03-28T10:00:00+01:00');
 const TODAY = '2026-03-28';
@@ -24,7 +24,7 @@ function pipeline(n) {
 }
 
 const ids = (list) => list.map((l) => l.id);
-const listed = (all, filter, query = '') => ids(leadListOrder(all.filter((l) => matchesFilter(l, filter)
+const listed = (all, filter, query = '') => ids(leadOrder(all.filter((l) => matchesFilter(l, filter)
   && `${l.name} ${l.address} ${l.type}`.toLowerCase().includes(query))));
 
 describe('long lists', () => {

@@ -15,21 +15,22 @@ describe('settings view', () => {
   };
   const saveButton = (page) => page.locator('#settings-form button[type="submit"]');
 
-  it('refuses values that fail the form\'s own checks and stores nothing', async () => {
+  it('refuses values that fail the form\'s own checks with a German message of the field\'s rule, and stores nothing', async () => {
     const cases = [
-      ['#s-goal', '0'],
-      ['#s-goal', '2.5'],
-      ['#s-price', '825'],
-      ['#s-price', '-50'],
-      ['#s-care', '12.5'],
-      ['#s-care', '-1'],
-      ['#s-email', 'kein-at-zeichen'],
+      ['#s-goal', '0', 'Bitte eine ganze Zahl ab 1 eingeben, z. B. 6.'],
+      ['#s-goal', '2.5', 'Bitte eine ganze Zahl ab 1 eingeben, z. B. 2 oder 3.'],
+      ['#s-price', '825', 'Bitte einen Betrag in Schritten von 50 € ab 0 € eingeben, z. B. 800 € oder 850 €.'],
+      ['#s-price', '-50', 'Bitte einen Betrag in Schritten von 50 € ab 0 € eingeben, z. B. 800 €.'],
+      ['#s-care', '12.5', 'Bitte einen ganzen Betrag ab 0 € eingeben, z. B. 12 € oder 13 €.'],
+      ['#s-care', '-1', 'Bitte einen ganzen Betrag ab 0 € eingeben, z. B. 29 €.'],
+      ['#s-email', 'kein-at-zeichen', 'Bitte eine gültige E-Mail-Adresse eingeben, z. B. name@beispiel.de.'],
     ];
     const page = await openSettings();
-    for (const [field, value] of cases) {
+    for (const [field, value, message] of cases) {
       await page.fill(field, value);
       await saveButton(page).click();
       assert.equal(await page.locator(field).evaluate((el) => el.matches(':invalid')), true, `${field} = ${value}`);
+      assert.equal(await page.locator(field).evaluate((el) => el.validationMessage), message, `${field} = ${value}`);
       assert.equal(await text(page, '#settings-status'), '', `${field} = ${value}`);
       await page.evaluate((s) => { document.querySelector(s).value = document.querySelector(s).defaultValue; }, field);
       await page.fill(field, '');

@@ -44,7 +44,10 @@ describe('Today view', () => {
 
     const reminder = page.locator('#due-list li').first();
     assert.equal(await reminder.locator('h3').innerText(), 'Ein neuer Lead wartet auf Prüfung');
-    assert.equal(await reminder.locator('.score.mid').innerText(), '1');
+    // A count of leads, drawn apart from the score circles of the rows below.
+    assert.equal(await reminder.locator('.tally').innerText(), '1');
+    assert.equal(await reminder.locator('.score').count(), 0);
+    assert.notEqual(await reminder.locator('.tally').evaluate((el) => getComputedStyle(el).borderRadius), '50%');
 
     const checkedRow = page.locator(`[data-id="${checked.id}"]`);
     assert.equal(await checkedRow.locator('.meta').first().innerText(),
