@@ -115,8 +115,10 @@ void BM_SearchCommand(benchmark::State& state) {
     welm::command_search(fx.make("search", {{"place", "Bielefeld"}, {"radius", 15000}, {"cats", {"handel"}}}));
     const std::string answer = fx.out->answer_json();
     answer_bytes = answer.size();
-    outcome = fx.out->answer_ok() ? std::to_string(json::parse(answer)["businesses"].size()) + " records"
-                                  : "refused: " + json::parse(answer).get<std::string>();
+    // Counted in the text: parsing it would cost more memory than the search.
+    size_t records = 0;
+    for (size_t at = answer.find(R"({"id":)"); at != std::string::npos; at = answer.find(R"({"id":)", at + 1)) ++records;
+    outcome = fx.out->answer_ok() ? std::to_string(records) + " records" : "refused: " + json::parse(answer).get<std::string>();
   }
   state.SetLabel(outcome);
   state.counters["answer_in_MB"] = answer_mb;
