@@ -59,6 +59,8 @@ void Call::resolve(const json& value) const {
   deliver(true, value.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
+void Call::resolve_text(std::string text) const { deliver(true, std::move(text)); }
+
 void Call::reject(const std::string& text) const {
   deliver(false, json(text).dump(-1, ' ', false, json::error_handler_t::replace));
 }

@@ -38,6 +38,8 @@ class Call {
   // as `json`, whose keys are sorted.
   void resolve(const nlohmann::ordered_json& value) const;
   void resolve(const nlohmann::json& value) const;
+  // A success value already written as compact JSON text.
+  void resolve_text(std::string text) const;
   void reject(const std::string& text) const;
   bool answered() const { return answered_->load(); }
 

@@ -158,6 +158,7 @@ bool MapAnswerReader::close() {
   if (role == Role::id) id_path_.pop_back();
   if (role != Role::element) return true;
   const bool kept = !element_.contains("tags") || sink_.take(element_);
+  too_much_ = !kept;
   element_ = json();
   return kept;
 }

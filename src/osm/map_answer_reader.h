@@ -39,6 +39,9 @@ class MapAnswerReader : public nlohmann::json_sax<nlohmann::json> {
   // so far: partial elements, announced only in the top-level "remark".
   bool cut_short() const { return cut_short_; }
 
+  // The sink refused an element: the answer holds more than can be kept.
+  bool too_much() const { return too_much_; }
+
   bool null() override;
   bool boolean(bool value) override;
   bool number_integer(number_integer_t value) override;
@@ -74,6 +77,7 @@ class MapAnswerReader : public nlohmann::json_sax<nlohmann::json> {
   size_t element_bytes_ = 0;
   std::vector<nlohmann::json*> id_path_;  // the open lists and objects of an id
   bool cut_short_ = false;
+  bool too_much_ = false;
 };
 
 }  // namespace welm

@@ -11,10 +11,8 @@ constexpr const char* unreachable_text = "Datenserver nicht erreichbar.";
 constexpr const char* too_slow_text = "Datenserver braucht zu lange. Kleineren Umkreis wählen.";
 constexpr const char* too_many_text = "Zu viele Anfragen – warte eine Minute.";
 constexpr const char* invalid_text = "Datenserver hat ungültig geantwortet.";
-
-// Far beyond the largest answer of a 15 km search (the servers' own limit);
-// a bigger body is no answer.
-constexpr size_t max_answer_bytes = 512ull * 1024 * 1024;
+constexpr const char* too_large_text =
+    "Antwort des Datenservers ist zu groß. Kleineren Umkreis oder weniger Branchen wählen.";
 // Map texts are at most 255 characters, and strings and numbers follow each
 // other closely; a longer run without one is no map data.
 constexpr size_t max_run_bytes = 1024 * 1024;
@@ -64,7 +62,8 @@ Attempt ask_server(const HttpClient& client, const std::string& origin,
     return failed("Datenserver antwortet mit Fehler " + std::to_string(status) + ".");
   }
   const bool whole = stream.finish();
-  if (exchange->body_error || too_large || !whole) return failed(invalid_text);
+  if (too_large || reader.too_much()) return failed(too_large_text);
+  if (exchange->body_error || !whole) return failed(invalid_text);
   if (reader.cut_short()) return failed(too_slow_text);
   return {true, std::nullopt};
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Posting the query to the map-data servers, one after the other, until one
 // gives a whole answer.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,11 @@
 #include "osm/map_answer_reader.h"
 
 namespace welm {
+
+// Far beyond the largest answer of a 15 km search (the servers' own limit):
+// a search reads no longer answer, and what it keeps of one, its records,
+// takes no more memory than this either.
+inline constexpr size_t max_answer_bytes = 512ull * 1024 * 1024;
 
 // Asks the servers (origins in order, each with "/api/interpreter") until
 // one answers whole; the elements of each answer go to `sink` while it

@@ -10,7 +10,30 @@ namespace welm {
 
 namespace {
 
-// The businesses of one answer, built element by element while it arrives.
+// One key of the dedupe set beyond its text: the set's node and bucket.
+constexpr size_t dedupe_entry_bytes = 96;
+// One record in the answer beyond its texts: keys, numbers and punctuation.
+constexpr size_t answer_record_bytes = 256;
+
+// What one kept business costs: the record twice (the list grows by
+// doubling, and the stable sort moves it into a buffer of its own), its
+// texts (in the record and again in the answer) and its dedupe key.
+size_t kept_bytes(const Business& business) {
+  size_t texts = 0;
+  for (const std::string* text : {&business.id, &business.name, &business.type, &business.address, &business.city,
+                                  &business.phone, &business.email, &business.website, &business.category,
+                                  &business.hours}) {
+    texts += text->size();
+  }
+  for (const auto* list : {&business.reasons, &business.facts}) {
+    for (const std::string& text : *list) texts += sizeof(std::string) + text.size();
+  }
+  return 2 * sizeof(Business) + 2 * texts + answer_record_bytes + dedupe_entry_bytes + business.name.size() + 1 +
+         business.address.size();
+}
+
+// The businesses of one answer, built element by element while it arrives,
+// as many as fit into the memory a search may keep.
 class BusinessCollector final : public ElementSink {
  public:
   BusinessCollector(double centre_lat, double centre_lon) : lat_(centre_lat), lon_(centre_lon) {}
@@ -18,22 +41,52 @@ class BusinessCollector final : public ElementSink {
   void restart() override {
     seen_ = DedupeSet();
     businesses_ = std::vector<Business>();
+    bytes_ = 0;
   }
 
   bool take(const nlohmann::json& element) override {
-    if (auto business = business_from_element(element, seen_, lat_, lon_)) businesses_.push_back(std::move(*business));
-    // Every element that got as far as its dedupe key is kept there.
-    return seen_.size() <= max_kept_elements;
+    const size_t keys = seen_.size();
+    if (auto business = business_from_element(element, seen_, lat_, lon_)) {
+      bytes_ += kept_bytes(*business);
+      businesses_.push_back(std::move(*business));
+    } else if (seen_.size() > keys) {
+      bytes_ += dedupe_entry_bytes;  // its key stays although it gives no business
+    }
+    return bytes_ <= max_answer_bytes;
   }
 
-  std::vector<Business> take_businesses() { return std::move(businesses_); }
+  // The dedupe set is of no more use then.
+  std::vector<Business> take_businesses() {
+    seen_ = DedupeSet();
+    return std::move(businesses_);
+  }
 
  private:
   double lat_;
   double lon_;
   DedupeSet seen_;
   std::vector<Business> businesses_;
+  size_t bytes_ = 0;
 };
+
+std::string compact(const nlohmann::ordered_json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// The SearchResult written record by record: the records as one JSON tree
+// would take several times their own memory. Each record's texts are freed
+// once written.
+std::string search_result_text(const ResolvedPlace& place, std::vector<Business>& businesses) {
+  std::string text = R"({"place":)" + compact(place.name) + R"(,"lat":)" + compact(place.lat) + R"(,"lon":)" +
+                     compact(place.lon) + R"(,"businesses":[)";
+  for (Business& business : businesses) {
+    if (&business != businesses.data()) text += ',';
+    text += compact(business_json(business));
+    business = Business();
+  }
+  text += "]}";
+  return text;
+}
 
 }  // namespace
 
@@ -64,14 +117,7 @@ void command_search(const Call& call) {
   }
   std::vector<Business> businesses = collector.take_businesses();
   sort_businesses(businesses);
-
-  nlohmann::ordered_json result;
-  result["place"] = resolved->name;
-  result["lat"] = resolved->lat;
-  result["lon"] = resolved->lon;
-  result["businesses"] = nlohmann::ordered_json::array();
-  for (const Business& business : businesses) result["businesses"].push_back(business_json(business));
-  call.resolve(result);
+  call.resolve_text(search_result_text(*resolved, businesses));
 }
 
 }  // namespace welm

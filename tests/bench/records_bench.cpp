@@ -1,47 +1,132 @@
-// Turning a large map-data answer into sorted business records.
+// Turning a large map-data answer into sorted business records, and a whole
+// search of that size through the search command.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
 
 #include "osm/business_records.h"
+#include "osm/fake_services.h"
+#include "osm/search_command.h"
 
 namespace {
 
 using nlohmann::json;
 
 // A busy city at the largest radius: points and ways of many trades, a
-// share of them with websites of every kind, some duplicates and chains.
-json map_elements(int count) {
+// share of them with websites of every kind, some duplicates and, with
+// `chains`, branches of a chain.
+json map_element(int i, bool chains) {
   const char* websites[] = {"", "www.laden-{}.de", "https://www.facebook.com/laden{}", "laden{}.jimdofree.com",
                             "http://laden-{}.de/kontakt; laden-{}.com", "n/a"};
   const char* trades[][2] = {{"craft", "carpenter"}, {"shop", "bakery"}, {"amenity", "restaurant"},
                              {"shop", "hairdresser"}, {"office", "lawyer"}, {"healthcare", "physiotherapist"}};
+  const std::string n = std::to_string(i);
+  json tags = {{"name", "Betrieb " + std::to_string(i % 19000)},
+               {trades[i % 6][0], trades[i % 6][1]},
+               {"addr:street", "Straße " + std::to_string(i % 300)},
+               {"addr:housenumber", std::to_string(i % 97)},
+               {"addr:postcode", "33602"},
+               {"addr:city", "Bielefeld"},
+               {"opening_hours", "Mo-Fr 09:00-18:00"},
+               {"cuisine", "italian;pizza"},
+               {"outdoor_seating", "yes"}};
+  std::string website = websites[i % 6];
+  for (size_t at = website.find("{}"); at != std::string::npos; at = website.find("{}")) website.replace(at, 2, n);
+  if (!website.empty()) tags["website"] = website;
+  if (chains && i % 50 == 0) tags["brand"] = "Kette";
+  const double lat = 52.0 + (i % 200) * 0.0007;
+  const double lon = 8.5 + (i / 200) * 0.0009;
+  if (i % 3 == 0) return {{"type", "way"}, {"id", i}, {"center", {{"lat", lat}, {"lon", lon}}}, {"tags", tags}};
+  return {{"type", "node"}, {"id", i}, {"lat", lat}, {"lon", lon}, {"tags", tags}};
+}
+
+json map_elements(int count) {
   json elements = json::array();
-  for (int i = 0; i < count; ++i) {
-    const std::string n = std::to_string(i);
-    json tags = {{"name", "Betrieb " + std::to_string(i % 19000)},
-                 {trades[i % 6][0], trades[i % 6][1]},
-                 {"addr:street", "Straße " + std::to_string(i % 300)},
-                 {"addr:housenumber", std::to_string(i % 97)},
-                 {"addr:postcode", "33602"},
-                 {"addr:city", "Bielefeld"},
-                 {"opening_hours", "Mo-Fr 09:00-18:00"},
-                 {"cuisine", "italian;pizza"},
-                 {"outdoor_seating", "yes"}};
-    std::string website = websites[i % 6];
-    for (size_t at = website.find("{}"); at != std::string::npos; at = website.find("{}")) website.replace(at, 2, n);
-    if (!website.empty()) tags["website"] = website;
-    if (i % 50 == 0) tags["brand"] = "Kette";
-    const double lat = 52.0 + (i % 200) * 0.0007;
-    const double lon = 8.5 + (i / 200) * 0.0009;
-    if (i % 3 == 0) {
-      elements.push_back({{"type", "way"}, {"id", i}, {"center", {{"lat", lat}, {"lon", lon}}}, {"tags", tags}});
-    } else {
-      elements.push_back({{"type", "node"}, {"id", i}, {"lat", lat}, {"lon", lon}, {"tags", tags}});
-    }
-  }
+  for (int i = 0; i < count; ++i) elements.push_back(map_element(i, true));
   return elements;
 }
+
+size_t resident_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0;
+  size_t resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+size_t peak_resident_bytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<size_t>(usage.ru_maxrss) * 1024;
+}
+
+// The search command against local fake servers whose map answer holds
+// `range(0)` businesses, gzipped as the map servers send it, so that the
+// answer held by the fake server adds little to the figures. Peak memory is
+// the process's, so this runs first.
+void BM_SearchCommand(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  // Compressed piece by piece: the whole text is never held.
+  z_stream zip{};
+  deflateInit2(&zip, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  std::string body;
+  size_t answer_size = 0;
+  char buffer[1 << 16];
+  for (int i = 0; i <= count; i += 500) {
+    std::string piece = i == 0 ? R"({"version":0.6,"elements":[)" : "";
+    for (int j = i; j < std::min(i + 500, count); ++j) piece += (j ? "," : "") + map_element(j, false).dump();
+    const bool last = i + 500 > count;
+    if (last) piece += "]}";
+    answer_size += piece.size();
+    zip.next_in = reinterpret_cast<Bytef*>(piece.data());
+    zip.avail_in = static_cast<uInt>(piece.size());
+    do {
+      zip.next_out = reinterpret_cast<Bytef*>(buffer);
+      zip.avail_out = sizeof buffer;
+      deflate(&zip, last ? Z_FINISH : Z_NO_FLUSH);
+      body.append(buffer, sizeof buffer - zip.avail_out);
+    } while (zip.avail_out == 0);
+  }
+  deflateEnd(&zip);
+  const double answer_mb = static_cast<double>(answer_size) / 1e6;
+
+  welm::test::LocalServer map_data;
+  map_data.routes().Post(".*", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_header("Content-Encoding", "gzip");
+    response.set_content(body, "application/json");
+  });
+  map_data.start();
+  welm::test::FakeService geocoder(200, welm::test::photon_answer(8.55, 52.07, {{"city", "Bielefeld"}}));
+  geocoder.start();
+
+  const size_t resident_before = resident_bytes();
+  std::string outcome;
+  size_t answer_bytes = 0;
+  for (auto _ : state) {
+    welm::test::CallFixture fx;
+    fx.state->api_client = welm::test::api_client();
+    fx.state->origins.photon = geocoder.origin();
+    fx.state->origins.overpass = {map_data.origin()};
+    welm::command_search(fx.make("search", {{"place", "Bielefeld"}, {"radius", 15000}, {"cats", {"handel"}}}));
+    const std::string answer = fx.out->answer_json();
+    answer_bytes = answer.size();
+    // Counted in the text: parsing it would cost more memory than the search.
+    size_t records = 0;
+    for (size_t at = answer.find(R"({"id":)"); at != std::string::npos; at = answer.find(R"({"id":)", at + 1)) ++records;
+    outcome = fx.out->answer_ok() ? std::to_string(records) + " records" : "refused: " + json::parse(answer).get<std::string>();
+  }
+  state.SetLabel(outcome);
+  state.counters["answer_in_MB"] = answer_mb;
+  state.counters["answer_out_MB"] = static_cast<double>(answer_bytes) / 1e6;
+  state.counters["rss_before_MiB"] = static_cast<double>(resident_before) / (1 << 20);
+  state.counters["peak_rss_MiB"] = static_cast<double>(peak_resident_bytes()) / (1 << 20);
+}
+BENCHMARK(BM_SearchCommand)->Arg(150000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_SortedRecordsFromElements(benchmark::State& state) {
   const json elements = map_elements(static_cast<int>(state.range(0)));

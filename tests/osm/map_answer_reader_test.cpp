@@ -49,6 +49,7 @@ struct Collected final : ElementSink {
 struct Streamed {
   bool whole = false;
   bool cut_short = false;
+  bool too_much = false;
   Collected sink;
 };
 
@@ -63,6 +64,7 @@ Streamed stream_answer(const std::string& answer, size_t piece = 7, size_t refus
   }
   out.whole = stream.finish();
   out.cut_short = reader.cut_short();
+  out.too_much = reader.too_much();
   return out;
 }
 
@@ -170,7 +172,11 @@ TEST(MapAnswerReader, RefusesWhatCannotBeKept) {
       {"one element with too many tags", many_tags, false},
       {"one element with an id of too many parts", long_id, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(stream_answer(c.answer, 4096).whole, c.whole) << c.label;
+  for (const auto& c : cases) {
+    const Streamed streamed = stream_answer(c.answer, 4096);
+    EXPECT_EQ(streamed.whole, c.whole) << c.label;
+    EXPECT_FALSE(streamed.too_much) << c.label;  // unreadable, not more than can be kept
+  }
 }
 
 TEST(MapAnswerReader, RestartsForEachListAndStopsWhenTheSinkIsFull) {
@@ -180,9 +186,11 @@ TEST(MapAnswerReader, RestartsForEachListAndStopsWhenTheSinkIsFull) {
   EXPECT_TRUE(all.whole);
   EXPECT_EQ(all.sink.restarts, 2);
   EXPECT_EQ(all.sink.elements.size(), 3u);
+  EXPECT_FALSE(all.too_much);
 
   const Streamed refused = stream_answer(answer, 7, 1);
   EXPECT_FALSE(refused.whole);
+  EXPECT_TRUE(refused.too_much);
   EXPECT_EQ(refused.sink.elements.size(), 2u);  // the second one was refused, nothing after it read
 }
 

@@ -6,6 +6,7 @@
 
 #include "commands/dispatcher.h"
 #include "fake_services.h"
+#include "osm/map_data_request.h"
 #include "osm/search_command.h"
 #include "support/memory_figures.h"
 
@@ -352,13 +353,49 @@ TEST(SearchCommand, LargeAnswersAreReadInLittleMemory) {
   }
 }
 
-// An answer with more businesses than a search can keep is refused whole.
-TEST(SearchCommand, AnswersWithMoreThanCanBeKeptAreRefused) {
-  const auto businesses = elements_of(max_kept_elements + 1, [](size_t i) {
+// However many businesses an answer names, each becomes a record; they were
+// once refused beyond 100,000 as an invalid answer.
+TEST(SearchCommand, AnswersOfManyBusinessesAreKeptWhole) {
+  const size_t count = 150'000;
+  const auto businesses = elements_of(count, [](size_t i) {
     const std::string n = std::to_string(i);
     return R"({"type":"node","id":)" + n + R"(,"lat":52,"lon":8.5,"tags":{"name":"B)" + n + R"("}})";
   });
-  EXPECT_EQ(search_gzipped(businesses), "Datenserver hat ungültig geantwortet.");
+  std::string expected = "ok:";
+  for (size_t i = 0; i < count; ++i) expected += "node/" + std::to_string(i) + ",";
+  const std::string got = search_gzipped(businesses);
+  EXPECT_TRUE(got == expected) << got.substr(0, 200);
+}
+
+// An answer longer than a search reads, or with more than it keeps, is
+// said to be too large, with what to do about it; it is not invalid.
+TEST(SearchCommand, AnswersBeyondTheMemoryBoundAreTooLarge) {
+  const std::string too_large = "Antwort des Datenservers ist zu groß. Kleineren Umkreis oder weniger Branchen wählen.";
+  // A business, then blanks between zeros (cheap to read) beyond the bound.
+  const std::string blanks(1000 * 1000, ' ');
+  auto padded = [&, at = size_t{0}, done = false]() mutable -> std::string {
+    if (done) return "";
+    if (at == 0) {
+      at = 1;
+      return R"({"elements":[{"type":"node","id":1,"lat":52,"lon":8.5,"tags":{"name":"B"}}],"pad":[0)";
+    }
+    if (at > max_answer_bytes) {
+      done = true;
+      return "]}";
+    }
+    at += blanks.size() + 2;
+    return "," + blanks + "0";
+  };
+  EXPECT_EQ(search_gzipped(padded), too_large);
+
+  // A sink that keeps nothing more stands for records beyond the bound.
+  struct Full final : ElementSink {
+    void restart() override {}
+    bool take(const nlohmann::json&) override { return false; }
+  } full;
+  FakeService map_data(200, elements_answer({1, 2}));
+  map_data.start();
+  EXPECT_EQ(query_map_data(*test::api_client(), {map_data.origin()}, "q", full), too_large);
 }
 
 }  // namespace
