@@ -23,23 +23,29 @@ export function deliberateChoice(root, selector, commit) {
     if (states.get(select) === state) state.value = select.value;
   };
 
+  // The pointer's press comes before the focus it gives: its state is kept.
+  const track = (select) => {
+    if (!states.has(select)) states.set(select, { value: select.value, picked: false });
+    return states.get(select);
+  };
   root.addEventListener('focusin', (event) => {
     const select = selectOf(event);
-    if (select) states.set(select, { value: select.value, picked: false });
+    if (select) track(select);
   });
   root.addEventListener('pointerdown', (event) => {
     const select = selectOf(event);
-    if (!select) return;
-    if (!states.has(select)) states.set(select, { value: select.value, picked: false });
-    states.get(select).picked = true;
+    if (select) track(select).picked = true;
   });
   root.addEventListener('keydown', (event) => {
     const select = selectOf(event);
     const state = select && states.get(select);
     if (!state) return;
     state.picked = opensPopup(event);
-    if (event.key === 'Enter') settle(select);
-    else if (event.key === 'Escape' && select.value !== state.value) select.value = state.value;
+    if (event.key === 'Enter' && select.value !== state.value) {
+      // Enter chooses here; the engine would open the popup of the select that takes the focus now.
+      event.preventDefault();
+      settle(select);
+    } else if (event.key === 'Escape' && select.value !== state.value) select.value = state.value;
   });
   root.addEventListener('change', (event) => {
     const select = selectOf(event);

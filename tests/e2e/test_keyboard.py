@@ -209,6 +209,8 @@ class UpdateDialogKeyboardTest(unittest.TestCase):
             seen.append(window.script(FOCUSED))
         self.assertEqual(seen[0], "#update-go")
         self.assertNotIn("#update", seen)
+        # Should the engine give it the focus (a click on its background): no ring around the whole dialog.
+        window.script("document.querySelector('#update').focus();")
         self.assertEqual(window.script("return getComputedStyle(document.querySelector('#update')).outlineStyle"), "none")
 
 
