@@ -32,10 +32,13 @@ export function deliberateChoice(root, selector, commit) {
     const select = selectOf(event);
     if (select) track(select);
   });
-  root.addEventListener('pointerdown', (event) => {
-    const select = selectOf(event);
-    if (select) track(select).picked = true;
-  });
+  // The mouse's own press too: a choice of an option by automation sends only that one.
+  for (const press of ['pointerdown', 'mousedown']) {
+    root.addEventListener(press, (event) => {
+      const select = selectOf(event);
+      if (select) track(select).picked = true;
+    });
+  }
   root.addEventListener('keydown', (event) => {
     const select = selectOf(event);
     const state = select && states.get(select);

@@ -102,6 +102,11 @@ class KeyboardTest(unittest.TestCase):
         self.assertEqual(window.script("return ['b1', 'b2'].map((id) => document.querySelector("
                                        "`[data-id=\"${id}\"] [data-f=\"status\"]`).value)"), ["brief", "neu"])
 
+        # A pick with the pointer applies at once.
+        window.click('[data-id="b2"] [data-f="status"] option[value="geprueft"]')
+        window.wait_until("return document.querySelector('[data-id=\"b2\"] .next').textContent"
+                          ".endsWith('Brief schicken oder vorbeigehen')")
+
         # A customer's status browsed away and back keeps the day of the sale.
         window.click('[data-filter="kunde"]')
         self.press(window, '[data-id="k1"] [data-f="status"]', KEY_DOWN, KEY_UP, KEY_TAB)
@@ -124,7 +129,7 @@ class KeyboardTest(unittest.TestCase):
         wait_for(lambda: stored_leads(window).get("m1", {}).get("note") == "ruft zurück", "the note to be stored")
         stored = stored_leads(window)
         self.assertEqual((stored["b1"]["status"], stored["b1"]["follow"]), ("brief", "2099-01-10"))
-        self.assertEqual(stored["b2"]["status"], "neu")
+        self.assertEqual(stored["b2"]["status"], "geprueft")
         self.assertEqual((stored["k1"]["status"], stored["k1"]["wonAt"]), ("kunde", "2020-01-15"))
 
     def test_the_focus_stays_in_the_today_list(self):
