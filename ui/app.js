@@ -6,7 +6,7 @@ import {
   toCsv, letterText, MAIL_KINDS, mailKindFor, mailDraft, mailAllowed, mailOpening, mailOpenFailed,
   sentKind, sentStep, FILTERS, matchesFilter, filterCounts, matchesQuery, leadOrder,
   followDay, validDay, DEFAULTS, statusLabel, telUrl, printedText, markedText, isEmailAddress, settingsInEffect, recentLabel,
-  setAsideNotice, NOT_LOADED_ALERT, saveFailedAlert, printPieces,
+  setAsideNotice, NOT_LOADED_ALERT, saveFailedAlert, saveFailedText, printPieces,
 } from './flow.js';
 import {
   buildPrompt, cachedAnalysis, needsAnalysis, analysingText, stillShowingPrompt, wordCount, promptStatus,
@@ -14,6 +14,7 @@ import {
 import { VisibleRows } from './visible_rows.js';
 import { constraintMessage } from './field_rules.js';
 import { DocumentText } from './document_text.js';
+import { deliberateChoice } from './deliberate_choice.js';
 
 // ---- bridge to the shell ----
 
@@ -128,7 +129,7 @@ function save() {
           showSaveAlert('');
         }
       }, (err) => {
-        flash('#leads-status', `Speichern fehlgeschlagen: ${errorText(err)}`, true);
+        flash('#leads-status', saveFailedText(errorText(err)), true);
         if (number > newestSaveAnswered) {
           newestSaveAnswered = number;
           showSaveAlert(saveFailedAlert(errorText(err)));
@@ -171,6 +172,8 @@ function show(view) {
   }
   if (view === 'today') renderToday();
   if (view === 'leads') renderLeads();
+  // The control that switched the view went out of sight with its own: the new view's heading takes the focus.
+  if (document.activeElement?.closest('.view')?.hidden) $(`#view-${view} h1`)?.focus({ preventScroll: true });
 }
 
 const query = (text) => encodeURIComponent(text);
@@ -493,7 +496,8 @@ function leadRow(id, lead) {
 // Only the rows on screen are drawn; the selection and every action work on the ids.
 // A lead removed since the list was drawn leaves an empty row until the next drawing.
 const VANISHED_ROW = '<li hidden></li>';
-const leadRows = new VisibleRows($('#lead-list'), (id) => (leadOf(id) ? leadRow(id, leadOf(id)) : VANISHED_ROW));
+const leadRows = new VisibleRows($('#lead-list'), (id) => (leadOf(id) ? leadRow(id, leadOf(id)) : VANISHED_ROW),
+  $('#view-leads h1'));
 
 let filtersDrawn = '';
 
@@ -506,8 +510,10 @@ function renderLeads({ fromTop = false } = {}) {
     + `${esc(f.label)} <span class="count">${counts[f.key]}</span></button>`).join('');
   // A keystroke in the query changes no count: the buttons (and a focus on one) stay.
   if (filters !== filtersDrawn) {
+    const focused = document.activeElement?.closest('#status-filters [data-filter]')?.dataset.filter;
     $('#status-filters').innerHTML = filters;
     filtersDrawn = filters;
+    if (focused) $(`#status-filters [data-filter="${focused}"]`)?.focus();
   }
 
   const idOf = new Map();
@@ -568,16 +574,18 @@ $('#lead-list').addEventListener('change', (event) => {
     return;
   }
   const field = control.dataset.f;
-  if (field === 'status') {
-    setStatus(id, control.value);
-    renderLeads();
-    return;
-  }
   if (!EDIT_FIELDS.has(field)) return;
   lead[field] = control.type === 'checkbox' ? control.checked : control.value.trim();
   lead.updated = Date.now();
   save();
   if (field === 'mailOk' || field === 'email') renderMailButton(id);
+});
+
+deliberateChoice($('#lead-list'), '[data-f="status"]', (select) => {
+  const found = rowLead(select);
+  if (!found) return;
+  setStatus(found.id, select.value);
+  renderLeads();
 });
 
 // Consent and address decide only the row's mail button: it is drawn anew alone, so the
@@ -632,15 +640,15 @@ $('#sel-clear').addEventListener('click', () => {
   renderLeads();
 });
 
-$('#bulk-status').addEventListener('change', (event) => {
-  const status = event.target.value;
+deliberateChoice($('#selbar'), '#bulk-status', (select) => {
+  const status = select.value;
   if (!Object.hasOwn(STATUS, status)) return;
   // Also the ticked leads that the filter or the query hides.
   for (const id of selected) {
     const lead = leadOf(id);
     if (lead) db.leads[id] = moveTo(lead, status);
   }
-  event.target.value = '';
+  select.value = '';
   save();
   renderLeads();
 });
@@ -735,8 +743,16 @@ $('#csv-btn').addEventListener('click', async () => {
     .catch(() => {});
 });
 
+// The control of a lead row that opened the compose view, for the focus to go back to.
+let opener = null;
+
 // The compose view: one lead, one mode (letter, mail or prompt), one way back.
 function compose(id, origin, newMode, title) {
+  const active = document.activeElement;
+  if (!$('#view-letter').contains(active)) {
+    const rows = [leadRows, dueRows].find((list) => list.list.contains(active));
+    opener = rows ? { rows, kept: rows.focusedControl(), keys: rows.keys } : null;
+  }
   letterId = id;
   backView = origin === 'today' ? 'today' : 'leads';
   mode = newMode;
@@ -841,9 +857,16 @@ async function openPrompt(id, origin, fresh = false) {
   flash('#compose-status', promptStatus(analysis, wordCount(area.value)));
 }
 
-$('#letter-back').addEventListener('click', () => show(backView));
+// Back to the list, with the focus on the control that opened the view (or where its row stood).
+function leaveCompose() {
+  show(backView);
+  if (opener?.kept) opener.rows.focusNear(opener.kept, opener.keys);
+  opener = null;
+}
 
-$('#mail-kind').addEventListener('change', fillMail);
+$('#letter-back').addEventListener('click', leaveCompose);
+
+deliberateChoice($('#view-letter'), '#mail-kind', () => fillMail());
 
 $('#print-btn').addEventListener('click', () => printLetters([$('#letter').value]));
 
@@ -883,7 +906,7 @@ $('#sent-btn').addEventListener('click', () => {
     lead.follow = step.follow;
     save();
   }
-  show(backView);
+  leaveCompose();
 });
 
 // ---- pipeline and the Today view ----
@@ -937,7 +960,7 @@ const REMINDER = Symbol('reminder');
 const dueDrawing = { fresh: 0, today: '' };
 const dueRows = new VisibleRows($('#due-list'), (key) => (key === REMINDER
   ? reminderRow(dueDrawing.fresh)
-  : (leadOf(key) ? dueRow(key, leadOf(key), dueDrawing.today) : VANISHED_ROW)));
+  : (leadOf(key) ? dueRow(key, leadOf(key), dueDrawing.today) : VANISHED_ROW)), $('#view-today h1'));
 
 function renderToday() {
   const now = new Date();
@@ -1231,7 +1254,7 @@ const MORE_ROWS = Symbol('more');
 let moreRows = 0;
 const resultRows = new VisibleRows($('#result-list'), (key) => (key === MORE_ROWS
   ? `<li class="item note">… und ${moreRows} weitere. Oben „Große Chancen“ wählen oder den Umkreis verkleinern.</li>`
-  : resultRow(key)));
+  : resultRow(key)), $('#view-search h1'));
 
 function drawResultRows(visible) {
   if (visible.length === 0) {

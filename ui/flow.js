@@ -607,4 +607,7 @@ export function setAsideNotice(paths) {
 
 // The warning shown in every view while changes are not being written to the data file.
 export const NOT_LOADED_ALERT = 'Änderungen werden nicht gespeichert: Die Daten konnten beim Start nicht geladen werden. Damit die Datei nicht überschrieben wird, speichert Welm bis zum nächsten Start nichts.';
-export const saveFailedAlert = (error) => `Änderungen werden nicht gespeichert – Speichern fehlgeschlagen: ${str(error)}`;
+const SAVE_FAILED = 'Speichern fehlgeschlagen: ';
+// The back end's write failures carry these words already; its other refusals do not.
+export const saveFailedText = (error) => (str(error).startsWith(SAVE_FAILED) ? str(error) : `${SAVE_FAILED}${str(error)}`);
+export const saveFailedAlert = (error) => `Änderungen werden nicht gespeichert – ${saveFailedText(error)}`;

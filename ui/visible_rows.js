@@ -6,12 +6,35 @@
 // Height taken for a row that has never been drawn, until rows have been measured.
 const FIRST_GUESS_PX = 160;
 
-// Identifies a control inside its row, so the same control can be found in the row drawn anew.
+const TAB_STOPS = 'a[href], button, input, select, textarea, [tabindex]:not([tabindex="-1"])';
+const tabStops = (row) => [...row.querySelectorAll(TAB_STOPS)].filter((element) => !element.disabled);
+
+// Identifies a control inside its row, so the same control can be found in the row drawn anew
+// or in another row: by its kind and data attributes, and by its place among the row's tab stops.
 function controlKey(row, element) {
   const names = element.getAttributeNames().filter((n) => n.startsWith('data-') && n !== 'data-armed').sort();
   const selector = element.localName + names.map((n) => `[${n}]`).join('');
   const index = [...row.querySelectorAll(selector)].indexOf(element);
-  return { selector, index };
+  return { selector, index, stop: tabStops(row).indexOf(element) };
+}
+
+// The control in `row` that stands for the one `where` describes: the same one, else the first of
+// its kind, else the one at its place among the tab stops (a button drawn as another), else the first.
+function controlIn(row, where) {
+  const same = [...row.querySelectorAll(where.selector)].filter((element) => !element.disabled);
+  const stops = tabStops(row);
+  return same[Math.min(where.index, same.length - 1)] ?? same[0]
+    ?? stops[Math.min(Math.max(where.stop, 0), stops.length - 1)] ?? null;
+}
+
+// The key that takes the place of `key` once it left the list: the next one of `before` that is
+// still listed, else the nearest one before it.
+function neighbour(before, key, listed) {
+  const i = before.indexOf(key);
+  if (i < 0) return undefined;
+  for (let j = i + 1; j < before.length; j += 1) if (listed.has(before[j])) return before[j];
+  for (let j = i - 1; j >= 0; j -= 1) if (listed.has(before[j])) return before[j];
+  return undefined;
 }
 
 const isField = (element) => element.matches('input, select, textarea');
@@ -28,10 +51,12 @@ function commitTyping(field) {
 }
 
 export class VisibleRows {
-  // rowHtml(key) gives the markup of one row: a single element.
-  constructor(list, rowHtml) {
+  // rowHtml(key) gives the markup of one row: a single element. `home` takes the focus when the
+  // row that held it goes and no other row can take it (the view's heading).
+  constructor(list, rowHtml, home = null) {
     this.list = list;
     this.rowHtml = rowHtml;
+    this.home = home;
     this.keys = [];
     this.heights = new Map();
     this.average = FIRST_GUESS_PX;
@@ -56,6 +81,7 @@ export class VisibleRows {
   show(keys, { fromTop = false } = {}) {
     const kept = this.focusedControl();
     if (kept && isTyped(kept.element)) commitTyping(kept.element);
+    const before = this.keys;
     this.keys = keys;
     // Heights of rows that left the list are dropped; the average of them stays as the guess.
     this.average = this.guess();
@@ -70,7 +96,7 @@ export class VisibleRows {
     this.start = 0;
     this.list.replaceChildren();
     this.update();
-    if (kept) this.restoreFocus(kept);
+    if (kept) this.restoreFocus(kept, before);
   }
 
   // Replaces the list by these rows like show(), but a drawn row whose key stays and is not in
@@ -101,12 +127,14 @@ export class VisibleRows {
 
   // Static content instead of rows (a note row or nothing).
   showStatic(html) {
+    const hadFocus = this.list.contains(document.activeElement);
     this.keys = [];
     this.rows = [];
     this.start = 0;
     this.list.style.paddingTop = '';
     this.list.style.paddingBottom = '';
     this.list.innerHTML = html;
+    if (hadFocus) this.home?.focus({ preventScroll: true });
   }
 
   // The drawn row of this key, or null.
@@ -246,11 +274,13 @@ export class VisibleRows {
 
   // The same control in the row drawn anew gets the focus; a field is carried over whole,
   // so text being typed, its cursor and its pending change survive the redraw.
-  restoreFocus(kept) {
+  restoreFocus(kept, before) {
     const row = this.rowOf(kept.key);
-    if (!row) return;
-    const counterpart = row.querySelectorAll(kept.where.selector)[kept.where.index];
-    if (!counterpart) return;
+    const counterpart = row?.querySelectorAll(kept.where.selector)[kept.where.index];
+    if (!counterpart) {
+      this.focusNear(kept, before);
+      return;
+    }
     let target = counterpart;
     if (kept.field && counterpart.localName === kept.element.localName && counterpart.type === kept.element.type) {
       counterpart.replaceWith(kept.element);
@@ -264,5 +294,29 @@ export class VisibleRows {
         // Fields such as e-mail have no selection to restore.
       }
     }
+  }
+
+  // Scrolls the row of this key into the screen and draws it; false when the list does not hold it.
+  reveal(key) {
+    const i = this.keys.indexOf(key);
+    if (i < 0) return false;
+    if (!this.rowOf(key)) {
+      let y = this.list.getBoundingClientRect().top + this.list.clientTop;
+      for (let j = 0; j < i; j += 1) y += this.heightAt(j);
+      this.scroller().scrollBy(0, y - (window.innerHeight || document.documentElement.clientHeight) / 3);
+      this.update();
+    }
+    return this.rowOf(key) !== null;
+  }
+
+  // When a control with the focus (`kept`, of focusedControl) went away with a drawing: the same
+  // control in its row, else in the row that now takes its place in the order of `before`, else `home`.
+  // The next Tab then goes on from where the user was, not from the top of the page.
+  focusNear(kept, before) {
+    const key = this.keys.includes(kept.key) ? kept.key : neighbour(before, kept.key, new Set(this.keys));
+    const row = key !== undefined && this.reveal(key) ? this.rowOf(key) : null;
+    const control = row ? controlIn(row, kept.where) : null;
+    if (control) control.focus({ preventScroll: true });
+    else this.home?.focus({ preventScroll: true });
   }
 }

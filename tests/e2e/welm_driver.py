@@ -38,6 +38,14 @@ def free_port():
         return s.getsockname()[1]
 
 
+# WebDriver's codes of the keys without a character.
+KEY_TAB = "\ue004"
+KEY_ENTER = "\ue007"
+KEY_ESCAPE = "\ue00c"
+KEY_UP = "\ue013"
+KEY_DOWN = "\ue015"
+
+
 class WebDriverError(Exception):
     pass
 
@@ -159,6 +167,13 @@ class WelmWindow:
         if clear:
             self._request("POST", f"/session/{self.session}/element/{element}/clear", {})
         self._request("POST", f"/session/{self.session}/element/{element}/value", {"text": text})
+
+    def keys(self, *keys):
+        """Presses and lets go of each key in turn, as the keyboard does (WebDriver key actions; KEY_* below)."""
+        actions = [step for key in keys for step in ({"type": "keyDown", "value": key}, {"type": "keyUp", "value": key})]
+        self._request("POST", f"/session/{self.session}/actions",
+                      {"actions": [{"type": "key", "id": "keyboard", "actions": actions}]})
+        self._request("DELETE", f"/session/{self.session}/actions")
 
     def text(self, css):
         return self.script("const e = document.querySelector(arguments[0]); return e ? e.textContent : null;", css)

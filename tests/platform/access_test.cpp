@@ -63,7 +63,7 @@ TEST(EmbeddedAssets, ThePageAndItsFilesUnpackWithTheirTypes) {
   EXPECT_EQ(content_type_for("/app.js"), "text/javascript");
   EXPECT_EQ(content_type_for("/fonts/excon-500.woff2"), "font/woff2");
   for (const char* key : {"/style.css", "/app.js", "/first_calls.js", "/flow.js", "/prompt.js", "/visible_rows.js",
-                          "/document_text.js"}) EXPECT_TRUE(unpack_asset(key)) << key;
+                          "/document_text.js", "/deliberate_choice.js"}) EXPECT_TRUE(unpack_asset(key)) << key;
   // No fall-back page: anything else is unknown.
   for (const char* key : {"/", "/index", "/missing.html", "/../index.html", "/fonts/OFL.txt"}) {
     EXPECT_FALSE(unpack_asset(key)) << key;

@@ -2,7 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
-const { printedText, markedText, setAsideNotice, saveFailedAlert } = await import('../../ui/flow.js');
+const { printedText, markedText, setAsideNotice, saveFailedAlert, saveFailedText } = await import('../../ui/flow.js');
 
 test('printing and marking count letters and leads in singular and plural', () => {
   assert.equal(printedText(1), '1 Brief an den Drucker geschickt.');
@@ -22,7 +22,16 @@ test('the notice names every data file set aside, and nothing without one', () =
   assert.equal(setAsideNotice([7, one]).includes(`gelegt, damit nichts überschrieben wird: ${one}.`), true);
 });
 
-test('the warning of a failed save carries the error text', () => {
-  assert.equal(saveFailedAlert('Kein Speicherplatz (os error 28)'),
-    'Änderungen werden nicht gespeichert – Speichern fehlgeschlagen: Kein Speicherplatz (os error 28)');
+test('a failed save is named once, whether the error text names it or not', () => {
+  const cases = [
+    ['Kein Speicherplatz (os error 28)', 'Speichern fehlgeschlagen: Kein Speicherplatz (os error 28)'],
+    ['Speichern fehlgeschlagen: No space left on device (os error 28)', 'Speichern fehlgeschlagen: No space left on device (os error 28)'],
+    ['Ordner /home/u/.local/share/de.pemko.welm: Permission denied (os error 13)',
+      'Speichern fehlgeschlagen: Ordner /home/u/.local/share/de.pemko.welm: Permission denied (os error 13)'],
+    ['Ungültige Daten – nichts gespeichert.', 'Speichern fehlgeschlagen: Ungültige Daten – nichts gespeichert.'],
+  ];
+  for (const [error, line] of cases) {
+    assert.equal(saveFailedText(error), line, error);
+    assert.equal(saveFailedAlert(error), `Änderungen werden nicht gespeichert – ${line}`, error);
+  }
 });

@@ -56,14 +56,15 @@ describe('data file notices', () => {
   });
 
   it('a rejected save warns in every view until a save goes through', async () => {
-    const page = await openPage(env, { answers: { save_state: { reject: 'Kein Speicherplatz (os error 28)' } } });
+    // The back end's text of a failed write names the failure itself: it is shown once.
+    const page = await openPage(env, { answers: { save_state: { reject: 'Speichern fehlgeschlagen: No space left on device (os error 28)' } } });
     assert.equal(await page.locator('#save-alert').isHidden(), true);
     await page.click('.side nav [data-view="settings"]');
     await page.click('#settings-form button[type="submit"]');
     await page.waitForFunction(() => !document.querySelector('#save-alert').hidden);
-    assert.equal(await text(page, '#save-alert'), 'Änderungen werden nicht gespeichert – Speichern fehlgeschlagen: Kein Speicherplatz (os error 28)');
+    assert.equal(await text(page, '#save-alert'), 'Änderungen werden nicht gespeichert – Speichern fehlgeschlagen: No space left on device (os error 28)');
     for (const view of VIEWS) assert.equal(await alertSeenIn(page, view), true, view);
-    assert.equal(await text(page, '#leads-status'), 'Speichern fehlgeschlagen: Kein Speicherplatz (os error 28)');
+    assert.equal(await text(page, '#leads-status'), 'Speichern fehlgeschlagen: No space left on device (os error 28)');
 
     await page.evaluate(() => window.__fake.answer('save_state', { value: null }));
     await page.click('.side nav [data-view="settings"]');
