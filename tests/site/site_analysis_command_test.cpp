@@ -144,6 +144,29 @@ TEST(SiteAnalysisCommand, FailuresTable) {
   for (const auto& path : site.paths()) EXPECT_NE(path, "/ok") << "neither another scheme nor an unfollowed redirect reaches the page";
 }
 
+// A redirect to a mail or news address is not reachable: no scheme is
+// guessed for it, so the server named after its "@" is never asked.
+TEST(SiteAnalysisCommand, RedirectToAnotherSchemeIsNotReachable) {
+  SiteServer elsewhere;
+  elsewhere.page("/", "<title>Fremde Seite</title>");
+  elsewhere.start();
+  SiteServer site;
+  const std::string there = "127.0.0.1:" + std::to_string(elsewhere.port());
+  for (const std::string& target : {"mailto:info@" + there, "news:group@" + there}) {
+    site.routes().Get("/to-" + target.substr(0, 4), [target](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect(target);
+    });
+  }
+  site.start();
+  for (const char* path : {"/to-mail", "/to-news"}) {
+    const SiteAnalysis a = analyze(site.url(path));
+    EXPECT_EQ(a.url, site.url(path));
+    EXPECT_EQ(a.error, "Seite nicht erreichbar") << path;
+    EXPECT_TRUE(all_empty_but_url_and_error(a)) << path;
+  }
+  EXPECT_EQ(elsewhere.paths(), Strings{});
+}
+
 TEST(SiteAnalysisCommand, PagesThatAreRead) {
   SiteServer site;
   site.start();
