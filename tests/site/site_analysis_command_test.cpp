@@ -198,7 +198,17 @@ TEST(SiteAnalysisCommand, DecodingByHeaderBomAndNotByMeta) {
   site.page("/meta", "<meta charset='iso-8859-1'><title>K\xF6ln</title>", "text/html");
   site.page("/bom", "\xEF\xBB\xBF<title>K\xC3\xB6ln</title>", "text/html; charset=windows-1252");
   site.page("/image", std::string("\x89PNG\r\n\x1A\n\x00\x00", 10), "image/png");
+  // The charset as a MIME type parser reads it: "\xF1" is "ń" in ISO-8859-2.
+  site.page("/open-quote", "<title>Gda\xF1sk</title>", "text/html; charset=\"iso-8859-2");
+  site.page("/blanks", "<title>Gda\xF1sk</title>", "text/html; charset = iso-8859-2");
+  site.routes().Get("/two-types", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<title>Gda\xF1sk</title>", "text/html");
+    res.set_header("Content-Type", "text/html; charset=iso-8859-2");
+  });
   site.start();
+  EXPECT_EQ(analyze(site.url("/open-quote")).title, "Gda\xC5\x84sk");
+  EXPECT_EQ(analyze(site.url("/blanks")).title, "Gda\xEF\xBF\xBDsk");
+  EXPECT_EQ(analyze(site.url("/two-types")).title, "Gda\xC5\x84sk");
   EXPECT_EQ(analyze(site.url("/latin1")).title, "M\xC3\xBCller & S\xC3\xB6hne");
   EXPECT_EQ(analyze(site.url("/meta")).title, "K\xEF\xBF\xBDln");
   EXPECT_EQ(analyze(site.url("/bom")).title, "K\xC3\xB6ln");
