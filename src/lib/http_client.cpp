@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lib/ascii_text.h"
+#include "lib/unicode_text.h"
 #include "lib/url.h"
 
 namespace welm {
@@ -28,20 +29,11 @@ void replace_all(std::string& text, const std::string& what, const std::string& 
   }
 }
 
-std::string host_of(CURL* easy, const char* url) {
-  std::string host;
-  if (!url) return host;
-  (void)easy;
-  CURLU* parsed = curl_url();
-  if (curl_url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK) {
-    char* part = nullptr;
-    if (curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK && part) {
-      host = part;
-      curl_free(part);
-    }
-  }
-  curl_url_cleanup(parsed);
-  return host;
+// The host as the client's own URL parser reads it, or "".
+std::string host_of(const char* url) {
+  if (!url) return std::string();
+  const auto parsed = parse_url(url);
+  return parsed ? parsed->host_name() : std::string();
 }
 
 TransportError::Kind kind_of(CURLcode code) {
@@ -97,19 +89,48 @@ bool is_offered_coding(const ResponseHead& head) {
   return true;
 }
 
+// A Location value as text for the URL parser. Its bytes are taken as UTF-8;
+// a byte that is not part of a well-formed sequence is percent-encoded as it
+// stands, as browsers do, instead of becoming U+FFFD.
+std::string location_text(std::string_view bytes) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(bytes.size());
+  for (size_t at = 0; at < bytes.size();) {
+    const auto lead = static_cast<unsigned char>(bytes[at]);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (length == 1 || is_valid_utf8(bytes.substr(at, length))) {
+      text.append(bytes.substr(at, length));
+      at += length;
+    } else {
+      text += '%';
+      text += hex[lead >> 4];
+      text += hex[lead & 0xF];
+      ++at;
+    }
+  }
+  return text;
+}
+
 // The address a response redirects to: only 301, 302, 303, 307 and 308 are
 // followed, and only when their Location parses as a URL against the address
-// asked for. Any other response is the final one.
-std::optional<std::string> redirect_target(CURL* easy, long status, const ResponseHead& head) {
+// asked for. Any other response is the final one. The target may have any
+// scheme; the caller refuses all but http and https.
+std::optional<Url> redirect_target(CURL* easy, long status, const ResponseHead& head) {
   if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return std::nullopt;
   const auto location = head.header("location");
   if (!location || location->empty()) return std::nullopt;
   char* current = nullptr;
   curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current);
   const auto base = parse_url(current ? current : "");
-  const auto target = parse_url(*location, base ? &*base : nullptr);
-  if (!target) return std::nullopt;
-  return target->href();
+  return parse_url(location_text(*location), base ? &*base : nullptr);
+}
+
+// The text handed to curl for an address: only http and https with a host,
+// always with the scheme written out, so curl never has to guess one.
+std::optional<std::string> fetchable_address(const Url& url) {
+  if (!url.is_http() || url.host_name().empty()) return std::nullopt;
+  return url.href();
 }
 
 // State of one transfer, seen by curl's callbacks.
@@ -121,7 +142,7 @@ struct Transfer {
   std::optional<ResponseHead> head;  // the final head, once delivered
   bool stopped = false;              // a handler asked to stop
   bool unoffered_coding = false;     // the body came in a coding that was not asked for
-  std::optional<std::string> redirect_to;  // where the current response sends us
+  std::optional<Url> redirect_to;    // where the current response sends us
 
   // Hands the final head over; false when the handler wants no body.
   bool deliver_head() {
@@ -185,15 +206,24 @@ struct Transfer {
 // Runs the transfer and then each redirect of it, one request after another
 // on the same handle, at most `max_redirects` of them, all within the one
 // total time-out. Like browsers, a 303 turns the request into a GET, and so
-// do 301 and 302 for a POST; 307 and 308 repeat it as it was.
+// do 301 and 302 for a POST; 307 and 308 repeat it as it was. A redirect's
+// own body is read by no one, so a failure while it arrives (a broken
+// coding, a cut connection) does not stop the redirect from being followed.
+// A target that is not http or https ends the transfer; the user name and
+// password of a target are never sent.
 CURLcode perform_following_redirects(CURL* easy, Transfer& transfer, long max_redirects,
                                      std::chrono::milliseconds total_timeout) {
   const auto deadline = std::chrono::steady_clock::now() + total_timeout;
   for (long redirects = 0;; ++redirects) {
     transfer.redirect_to.reset();
     const CURLcode code = curl_easy_perform(easy);
-    if (code != CURLE_OK || transfer.head || !transfer.redirect_to) return code;
+    if (transfer.head || !transfer.redirect_to) return code;
     if (redirects == max_redirects) return CURLE_TOO_MANY_REDIRECTS;
+    Url target = std::move(*transfer.redirect_to);
+    target.username.clear();
+    target.password.clear();
+    const auto address = fetchable_address(target);
+    if (!address) return CURLE_UNSUPPORTED_PROTOCOL;
     if (total_timeout.count() > 0) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return CURLE_OPERATION_TIMEDOUT;
@@ -208,7 +238,7 @@ CURLcode perform_following_redirects(CURL* easy, Transfer& transfer, long max_re
       curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, nullptr);
       curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     }
-    curl_easy_setopt(easy, CURLOPT_URL, transfer.redirect_to->c_str());
+    curl_easy_setopt(easy, CURLOPT_URL, address->c_str());
   }
 }
 
@@ -298,6 +328,12 @@ Result<std::shared_ptr<const HttpClient>, std::string> HttpClient::build(HttpCli
 
 Result<Exchange, TransportError> HttpClient::send(const HttpRequest& request, const HeadHandler& on_head,
                                                   const ChunkHandler& on_chunk) const {
+  const auto parsed = parse_url(request.url);
+  const auto address = parsed ? fetchable_address(*parsed) : std::nullopt;
+  if (!address) {
+    return fail(TransportError{TransportError::Kind::scheme, summary_of(TransportError::Kind::scheme),
+                               {"only http and https addresses with a host are fetched"}});
+  }
   CURL* easy = pool_->lend();
   if (!easy) return fail(TransportError{TransportError::Kind::other, "error sending request", {"out of memory"}});
   Transfer transfer;
@@ -315,7 +351,7 @@ Result<Exchange, TransportError> HttpClient::send(const HttpRequest& request, co
   if (!has_accept) headers = curl_slist_append(headers, "accept: */*");
 
   curl_easy_setopt(easy, CURLOPT_SHARE, pool_->share);
-  curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(easy, CURLOPT_URL, address->c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.total_timeout.count()));
@@ -358,8 +394,8 @@ Result<Exchange, TransportError> HttpClient::send(const HttpRequest& request, co
     std::string text = detail.data();
     char* last_url = nullptr;
     curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &last_url);
-    for (const std::string& name : {std::string(last_url ? last_url : ""), request.url,
-                                    host_of(easy, last_url), host_of(easy, request.url.c_str())}) {
+    for (const std::string& name : {std::string(last_url ? last_url : ""), request.url, *address,
+                                    host_of(last_url), host_of(request.url.c_str())}) {
       replace_all(text, name, "");
     }
     text = trim(text);

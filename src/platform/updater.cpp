@@ -1,6 +1,5 @@
 #include "platform/updater.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include "lib/ascii_text.h"
 #include "lib/file_io.h"
 #include "lib/json_document.h"
+#include "lib/url.h"
 #include "platform/minisign.h"
 #include "platform/release_comment.h"
 #include "platform/self_install.h"
@@ -34,25 +34,14 @@ const std::string kNotProgram = "Update-Paket ist kein Linux-Programm – nichts
 
 std::string download_failed(const std::string& detail) { return "Update konnte nicht geladen werden: " + detail; }
 
-// HTTPS only; plain HTTP just for the own machine (local test servers).
+// HTTPS only; plain HTTP just for the own machine (local test servers). Read
+// by the same URL parser as the HTTP client's, so both see the same address.
 bool allowed_address(const std::string& url) {
-  CURLU* parsed = curl_url();
-  if (!parsed) return false;
-  bool allowed = false;
-  char* scheme = nullptr;
-  char* host = nullptr;
-  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-      curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-      curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && scheme && host && *host) {
-    const std::string scheme_text = to_lower_ascii(scheme);
-    const std::string host_text = to_lower_ascii(host);
-    allowed = scheme_text == "https" ||
-              (scheme_text == "http" && (host_text == "127.0.0.1" || host_text == "localhost" || host_text == "[::1]"));
-  }
-  curl_free(scheme);
-  curl_free(host);
-  curl_url_cleanup(parsed);
-  return allowed;
+  const auto parsed = parse_url(url);
+  if (!parsed || parsed->host_name().empty()) return false;
+  const std::string host = parsed->host_name();
+  return parsed->scheme == "https" ||
+         (parsed->scheme == "http" && (host == "127.0.0.1" || host == "localhost" || host == "[::1]"));
 }
 
 bool success_status(int status) { return status >= 200 && status < 300; }

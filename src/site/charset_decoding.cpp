@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "lib/ascii_text.h"
+#include "lib/mime_type.h"
 #include "lib/unicode_text.h"
 #include "site/text_decoders.h"
 
@@ -131,19 +132,8 @@ std::string decode_as(std::string_view body, std::string_view encoding) {
 }  // namespace
 
 std::optional<std::string> charset_of(std::string_view content_type) {
-  size_t at = content_type.find(';');
-  while (at != std::string_view::npos) {
-    const size_t next = content_type.find(';', at + 1);
-    const std::string_view parameter = content_type.substr(at + 1, next == std::string_view::npos ? next : next - at - 1);
-    at = next;
-    const size_t equals = parameter.find('=');
-    if (equals == std::string_view::npos) continue;
-    if (to_lower_ascii(trim_ascii(parameter.substr(0, equals))) != "charset") continue;
-    std::string_view value = trim_ascii(parameter.substr(equals + 1));
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    return std::string(value);
-  }
-  return std::nullopt;
+  const auto mime = extract_mime_type(content_type);
+  return mime ? mime->parameter("charset") : std::nullopt;
 }
 
 std::optional<std::string_view> encoding_for_label(std::string_view label) {

@@ -9,6 +9,16 @@ namespace welm::site {
 
 namespace {
 bool is_success(int status) { return status >= 200 && status <= 299; }
+
+// Every Content-Type header of the head, joined as one list value; none without one.
+std::optional<std::string> content_type_of(const ResponseHead& head) {
+  std::optional<std::string> joined;
+  for (const auto& [name, value] : head.headers) {
+    if (name != "content-type") continue;
+    joined = joined ? *joined + ", " + value : value;
+  }
+  return joined;
+}
 }  // namespace
 
 Result<SiteResponse, TransportError> fetch_site_text(const HttpClient& client, const std::string& address,
@@ -40,7 +50,7 @@ Result<SiteResponse, TransportError> fetch_site_text(const HttpClient& client, c
   if (limits.success_only && !is_success(response.status)) return response;
   if (exchange->body_error) return response;
   if (oversized && limits.oversize == Oversize::unreadable) return response;
-  response.text = decode_owned_body(std::move(body), exchange->head.header("content-type"));
+  response.text = decode_owned_body(std::move(body), content_type_of(exchange->head));
   return response;
 }
 

@@ -217,6 +217,32 @@ TEST(SiteAuditFailures, TextsThatAreNoWebAddress) {
   }
 }
 
+// A redirect to a mail or news address ends the audit as unreachable; the
+// server named after its "@" is never asked and its page never judged.
+TEST(SiteAuditFailures, RedirectToAnotherSchemeIsUnreachable) {
+  std::mutex mutex;
+  int visits = 0;
+  test::LocalServer elsewhere;
+  elsewhere.routes().Get(".*", [&](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard lock(mutex);
+    ++visits;
+    res.set_content(kViewport, "text/html");
+  });
+  elsewhere.start();
+  const std::string there = "127.0.0.1:" + std::to_string(elsewhere.port());
+  test::LocalServer site;
+  site.routes().Get("/mail", [&](const httplib::Request&, httplib::Response& res) { res.set_redirect("mailto:info@" + there); });
+  site.routes().Get("/news", [&](const httplib::Request&, httplib::Response& res) { res.set_redirect("news:group@" + there); });
+  site.start();
+  for (const char* path : {"/mail", "/news"}) {
+    const SiteVerdict verdict = audit_site(*site_client(), site.url(path), kYear);
+    EXPECT_EQ(verdict.score, 90) << path;
+    EXPECT_THAT(verdict.reasons, ElementsAre("Website nicht erreichbar")) << path;
+  }
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(visits, 0);
+}
+
 TEST(SiteAuditFailures, UnknownNameIsNotTakenForACertificateFault) {
   // The host name holds "ssl"; the failure text must not, or the verdict would be the certificate's.
   const auto client = site_client();

@@ -71,6 +71,18 @@ class HttpClientTest : public ::testing::Test {
       res.set_content(std::string(100000, 'x'), "text/plain");
     });
     r.Get("/to-file", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/hostname"); });
+    // /to?where=X redirects to X, bytes as they are.
+    r.Get("/to", [](const httplib::Request& req, httplib::Response& res) {
+      res.status = 302;
+      res.set_header("Location", req.get_param_value("where"));
+    });
+    // /coded-redirect/C redirects to /hop/0 with a body that claims coding C and is not in it.
+    r.Get(R"(/coded-redirect/([\w-]+))", [](const httplib::Request& req, httplib::Response& res) {
+      res.status = 302;
+      res.set_header("Location", "/hop/0");
+      res.set_header("Content-Encoding", req.matches[1].str());
+      res.set_content("not in that coding", "text/plain");
+    });
     // /status/N answers N with a Location to /hop/0 and a body of its own.
     r.Get(R"(/status/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
       res.status = std::stoi(req.matches[1]);
@@ -155,6 +167,41 @@ TEST_F(HttpClientTest, RedirectStatusesThatAreFollowed) {
   }
 }
 
+// Browsers never look at a redirect's own body, so one they could not decode
+// does not stop them from following it.
+TEST_F(HttpClientTest, ARedirectsBodyIsNotDecoded) {
+  const auto client = client_with(site_client_settings());
+  for (const char* coding : {"gzip", "deflate", "br"}) {
+    const auto answer = client->fetch({"GET", server_.url(std::string("/coded-redirect/") + coding), {}, {}});
+    ASSERT_TRUE(answer) << coding << ": " << answer.error().chain();
+    EXPECT_FALSE(answer->body_error) << coding;
+    EXPECT_EQ(answer->head.status, 200) << coding;
+    EXPECT_EQ(answer->body, "end") << coding;
+  }
+}
+
+// A Location is read as UTF-8; bytes that are not UTF-8 are sent percent-encoded as they stand.
+TEST_F(HttpClientTest, LocationBytesAreEncodedAsBrowsersDo) {
+  const struct {
+    std::string location;  // percent-encoded for the query of /to
+    std::string requested;
+  } cases[] = {
+      {"/f%FCnal", "/f%FCnal"},
+      {"/f%C3%BCnal", "/f%C3%BCnal"},
+      {"/f%FC%C3%BCnal", "/f%FC%C3%BCnal"},
+      {"/cut%E4%BC/x", "/cut%E4%BC/x"},
+      {"/q%3Fwort%3Dm%F6ller", "/q?wort=m%F6ller"},
+      {"/f%C0%AFnal", "/f%C0%AFnal"},
+      {"/f%ED%A0%80nal", "/f%ED%A0%80nal"},
+  };
+  const auto client = client_with(site_client_settings());
+  for (const auto& c : cases) {
+    const auto answer = client->fetch({"GET", server_.url("/to?where=" + c.location), {}, {}});
+    ASSERT_TRUE(answer) << c.location << ": " << answer.error().chain();
+    EXPECT_EQ(answer->head.final_url, server_.url(c.requested)) << c.location;
+  }
+}
+
 TEST_F(HttpClientTest, RedirectsOfAPost) {
   struct Case {
     int status;
@@ -226,6 +273,82 @@ TEST_F(HttpClientTest, OnlyHttpAndHttpsAreFetched) {
   const auto redirected = client->fetch({"GET", server_.url("/to-file"), {}, {}});
   ASSERT_FALSE(redirected);
   EXPECT_EQ(redirected.error().kind, TransportError::Kind::scheme);
+}
+
+// A second server notes whether anyone came, and with which credentials.
+class WitnessServer {
+ public:
+  WitnessServer() {
+    server_.routes().Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mutex_);
+      visits_.push_back(req.has_header("Authorization") ? req.get_header_value("Authorization") : "-");
+      res.set_content("elsewhere", "text/plain");
+    });
+    server_.start();
+  }
+  std::vector<std::string> visits() const {
+    std::lock_guard lock(mutex_);
+    return visits_;
+  }
+  std::string host_and_port() const { return "127.0.0.1:" + std::to_string(server_.port()); }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> visits_;  // the Authorization header of each, or "-"
+  LocalServer server_;
+};
+
+std::string query_encoded(const std::string& text) {
+  std::string out;
+  for (const unsigned char c : text) {
+    if (std::isalnum(c) || c == '/' || c == '.' || c == '-') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%' + std::string(1, "0123456789ABCDEF"[c >> 4]) + "0123456789ABCDEF"[c & 0xF];
+    }
+  }
+  return out;
+}
+
+// A redirect is followed to http and https alone, never by guessing a scheme
+// for what has another one, and never with the target's user name or password.
+TEST_F(HttpClientTest, RedirectTargetsOfOtherSchemesAndWithCredentials) {
+  WitnessServer elsewhere;
+  const std::string there = elsewhere.host_and_port();
+  const struct {
+    std::string location;
+    bool followed;
+  } cases[] = {
+      {"mailto:info@" + there, false},
+      {"mailto:info@" + there + "/kontakt", false},
+      {"news:group@" + there, false},
+      {"tel:info@" + there, false},
+      {"javascript:info@" + there, false},
+      {"ftp://" + there + "/", false},
+      {"ws://" + there + "/", false},
+      {"http://user:secret@" + there + "/", true},
+      {"HTTP://info@" + there + "/", true},
+      {"//user:@" + there + "/", true},
+  };
+  for (const auto& settings : {site_client_settings(), api_client_settings()}) {
+    const auto client = client_with(settings);
+    for (const auto& c : cases) {
+      const size_t visits_before = elsewhere.visits().size();
+      const auto answer = client->fetch({"GET", server_.url("/to?where=" + query_encoded(c.location)), {}, {}});
+      const auto visits = elsewhere.visits();
+      if (c.followed) {
+        ASSERT_TRUE(answer) << c.location << ": " << answer.error().chain();
+        EXPECT_EQ(answer->body, "elsewhere") << c.location;
+        EXPECT_EQ(answer->head.final_url, "http://" + there + "/") << c.location;
+        ASSERT_EQ(visits.size(), visits_before + 1) << c.location;
+        EXPECT_EQ(visits.back(), "-") << c.location << ": credentials sent";
+      } else {
+        ASSERT_FALSE(answer) << c.location << " reached " << answer->head.final_url;
+        EXPECT_EQ(answer.error().kind, TransportError::Kind::scheme) << c.location;
+        EXPECT_EQ(visits.size(), visits_before) << c.location << ": the other server was asked";
+      }
+    }
+  }
 }
 
 TEST_F(HttpClientTest, FailureTextsNeverNameTheHost) {

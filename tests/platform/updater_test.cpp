@@ -155,6 +155,29 @@ TEST(UpdateCheck, FailuresAreGermanTexts) {
             "Update-Adresse nicht erlaubt: nur HTTPS");
 }
 
+// A feed that redirects to a mail or news address is not reachable; the server
+// named after its "@" is never asked for a feed.
+TEST(UpdateCheck, RedirectToAnotherSchemeIsUnreachable) {
+  std::atomic<int> visits = 0;
+  LocalServer elsewhere;
+  elsewhere.routes().Get(".*", [&](const httplib::Request&, httplib::Response& res) {
+    ++visits;
+    res.set_content(feed("1.1.0", linux_entry()).dump(), "application/json");
+  });
+  elsewhere.start();
+  const std::string there = "127.0.0.1:" + std::to_string(elsewhere.port());
+  LocalServer server;
+  server.routes().Get("/mail", [&](const httplib::Request&, httplib::Response& res) { res.set_redirect("mailto:info@" + there); });
+  server.routes().Get("/news", [&](const httplib::Request&, httplib::Response& res) { res.set_redirect("news:group@" + there); });
+  server.start();
+  for (const char* path : {"/mail", "/news"}) {
+    const auto result = check_for_update(*test_client(), server.url(path), "1.0.0", "linux-x86_64");
+    ASSERT_FALSE(result) << path;
+    EXPECT_EQ(result.error(), "Update-Server nicht erreichbar") << path;
+  }
+  EXPECT_EQ(visits, 0);
+}
+
 // ---------------------------------------------------------------- download and install
 
 class UpdateInstall : public ::testing::Test {

@@ -98,12 +98,30 @@ class Mismatches {
   int count_ = 0;
 };
 
+// The charset is the parameter of the Content-Type read as a MIME type; the
+// full parser has its own table in the MIME type test.
 TEST(CharsetDecoding, CharsetParameterOfContentType) {
-  EXPECT_EQ(charset_of("text/html; charset=ISO-8859-1"), "ISO-8859-1");
-  EXPECT_EQ(charset_of("text/html;CHARSET=\"utf-8\" ; x=y"), "utf-8");
-  EXPECT_EQ(charset_of("text/html; format=flowed; charset = latin1"), "latin1");
-  EXPECT_EQ(charset_of("text/html"), std::nullopt);
-  EXPECT_EQ(charset_of("text/html; charsetx=utf-8"), std::nullopt);
+  const struct {
+    std::string content_type;
+    std::optional<std::string> charset;
+  } cases[] = {
+      {"text/html; charset=ISO-8859-1", "ISO-8859-1"},
+      {"text/html;CHARSET=\"utf-8\" ; x=y", "utf-8"},
+      {"text/html", std::nullopt},
+      {"text/html; charsetx=utf-8", std::nullopt},
+      {"text/html; charset=\"iso-8859-2", "iso-8859-2"},
+      {"text/html; charset=\"iso-8859-2\"x", "iso-8859-2"},
+      {"text/html; foo=\"a;charset=x\"; charset=windows-1251", "windows-1251"},
+      {"text/html; charset = iso-8859-2", std::nullopt},
+      {"text/html; format=flowed; charset = latin1", std::nullopt},
+      {"text/html; charset=gbk; charset=latin1", "gbk"},
+      {"no type; charset=latin1", std::nullopt},
+      // Several headers, joined with ", ".
+      {"text/html, text/html; charset=iso-8859-2", "iso-8859-2"},
+      {"text/html; charset=iso-8859-2, text/html", "iso-8859-2"},
+      {"text/plain; charset=iso-8859-2, text/html", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(charset_of(c.content_type), c.charset) << c.content_type;
 }
 
 TEST(CharsetDecoding, LabelsOfTheStandard) {

@@ -144,6 +144,29 @@ TEST(SiteAnalysisCommand, FailuresTable) {
   for (const auto& path : site.paths()) EXPECT_NE(path, "/ok") << "neither another scheme nor an unfollowed redirect reaches the page";
 }
 
+// A redirect to a mail or news address is not reachable: no scheme is
+// guessed for it, so the server named after its "@" is never asked.
+TEST(SiteAnalysisCommand, RedirectToAnotherSchemeIsNotReachable) {
+  SiteServer elsewhere;
+  elsewhere.page("/", "<title>Fremde Seite</title>");
+  elsewhere.start();
+  SiteServer site;
+  const std::string there = "127.0.0.1:" + std::to_string(elsewhere.port());
+  for (const std::string& target : {"mailto:info@" + there, "news:group@" + there}) {
+    site.routes().Get("/to-" + target.substr(0, 4), [target](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect(target);
+    });
+  }
+  site.start();
+  for (const char* path : {"/to-mail", "/to-news"}) {
+    const SiteAnalysis a = analyze(site.url(path));
+    EXPECT_EQ(a.url, site.url(path));
+    EXPECT_EQ(a.error, "Seite nicht erreichbar") << path;
+    EXPECT_TRUE(all_empty_but_url_and_error(a)) << path;
+  }
+  EXPECT_EQ(elsewhere.paths(), Strings{});
+}
+
 TEST(SiteAnalysisCommand, PagesThatAreRead) {
   SiteServer site;
   site.start();
@@ -175,7 +198,17 @@ TEST(SiteAnalysisCommand, DecodingByHeaderBomAndNotByMeta) {
   site.page("/meta", "<meta charset='iso-8859-1'><title>K\xF6ln</title>", "text/html");
   site.page("/bom", "\xEF\xBB\xBF<title>K\xC3\xB6ln</title>", "text/html; charset=windows-1252");
   site.page("/image", std::string("\x89PNG\r\n\x1A\n\x00\x00", 10), "image/png");
+  // The charset as a MIME type parser reads it: "\xF1" is "ń" in ISO-8859-2.
+  site.page("/open-quote", "<title>Gda\xF1sk</title>", "text/html; charset=\"iso-8859-2");
+  site.page("/blanks", "<title>Gda\xF1sk</title>", "text/html; charset = iso-8859-2");
+  site.routes().Get("/two-types", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<title>Gda\xF1sk</title>", "text/html");
+    res.set_header("Content-Type", "text/html; charset=iso-8859-2");
+  });
   site.start();
+  EXPECT_EQ(analyze(site.url("/open-quote")).title, "Gda\xC5\x84sk");
+  EXPECT_EQ(analyze(site.url("/blanks")).title, "Gda\xEF\xBF\xBDsk");
+  EXPECT_EQ(analyze(site.url("/two-types")).title, "Gda\xC5\x84sk");
   EXPECT_EQ(analyze(site.url("/latin1")).title, "M\xC3\xBCller & S\xC3\xB6hne");
   EXPECT_EQ(analyze(site.url("/meta")).title, "K\xEF\xBF\xBDln");
   EXPECT_EQ(analyze(site.url("/bom")).title, "K\xC3\xB6ln");
