@@ -173,7 +173,12 @@ function show(view) {
   if (view === 'today') renderToday();
   if (view === 'leads') renderLeads();
   // The control that switched the view went out of sight with its own: the new view's heading takes the focus.
-  if (document.activeElement?.closest('.view')?.hidden) $(`#view-${view} h1`)?.focus({ preventScroll: true });
+  if (document.activeElement?.closest('.view')?.hidden) focusHeading(view);
+}
+
+// Where the focus goes when the control that held it is gone and nothing of its kind is left nearby.
+function focusHeading(view) {
+  $(`#view-${view} h1`)?.focus({ preventScroll: true });
 }
 
 const query = (text) => encodeURIComponent(text);
@@ -638,6 +643,8 @@ new ResizeObserver(() => {
 $('#sel-clear').addEventListener('click', () => {
   selected.clear();
   renderLeads();
+  // The selection bar went with the selection.
+  focusHeading('leads');
 });
 
 deliberateChoice($('#selbar'), '#bulk-status', (select) => {
@@ -695,6 +702,8 @@ $('#print-many').addEventListener('click', () => {
     save();
     renderLeads();
     flash('#leads-status', markedText(n));
+    // The button went with the notice it stood in.
+    focusHeading('leads');
   });
   $('#leads-status').append(mark);
 });

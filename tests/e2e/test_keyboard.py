@@ -172,6 +172,21 @@ class KeyboardTest(unittest.TestCase):
         self.press(window, '[data-id="r2"] [data-f="status"]', KEY_DOWN, KEY_ENTER)
         self.wait_for_focus(window, "h1 Leads")
 
+    def test_the_focus_stays_in_the_lead_view_when_the_selection_goes(self):
+        pdf = os.path.join(scratch_dir("welm-print-"), "briefe.pdf")
+        window = self.open({f"r{n}": lead("neu", name=f"Neu {n}") for n in (1, 2)}, env={"WELM_PRINT_TO_PDF": pdf})
+        window.click('.side nav [data-view="leads"]')
+        for rid in ("r1", "r2"):
+            window.click(f'[data-id="{rid}"] [data-sel]')
+        self.press(window, "#sel-clear", KEY_ENTER)
+        self.assert_focus_after(window, "h1 Leads", "#lead-q")
+
+        for rid in ("r1", "r2"):
+            window.click(f'[data-id="{rid}"] [data-sel]')
+        self.press(window, "#print-many", KEY_ENTER)
+        self.press(window, "#mark-sent", KEY_ENTER)
+        self.assert_focus_after(window, "h1 Leads", "#lead-q")
+
     def test_kept_results_keep_the_focus(self):
         photon = FakeServer({"/api/": json_reply(photon_place(8.5325, 52.0302, city="Bielefeld"))})
         overpass = FakeServer({"/api/interpreter": json_reply(overpass_elements(
