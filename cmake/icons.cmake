@@ -5,7 +5,7 @@
 # without the raster icons; the SVG and the desktop entry are installed anyway.
 set(WELM_ICON_SVG ${CMAKE_SOURCE_DIR}/icons/welm.svg)
 set(WELM_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
-set(WELM_ICON_NAME de.pemko.welm)  # the application id, as the desktop entry names it
+set(WELM_ICON_NAME ${WELM_APP_ID})  # the application id, as the desktop entry names it
 set(WELM_ICON_THEME_SIZES 16 24 32 48 64 128 256 512)
 
 find_program(RSVG_CONVERT rsvg-convert)
@@ -61,4 +61,5 @@ else()
 endif()
 
 install(FILES ${WELM_ICON_SVG} DESTINATION share/icons/hicolor/scalable/apps RENAME ${WELM_ICON_NAME}.svg)
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/${WELM_ICON_NAME}.desktop DESTINATION share/applications)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/welm.desktop.in ${CMAKE_CURRENT_BINARY_DIR}/${WELM_APP_ID}.desktop @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${WELM_APP_ID}.desktop DESTINATION share/applications)

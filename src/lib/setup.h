@@ -5,12 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "lib/app_identity.h"
 #include "lib/app_state.h"
 #include "lib/result.h"
 
 namespace welm {
-
-inline constexpr const char* app_identifier = "de.pemko.welm";
 
 // $XDG_DATA_HOME/de.pemko.welm, else ~/.local/share/de.pemko.welm; "unknown path"
 // when there is no home folder.

@@ -10,7 +10,7 @@
 #include "lib/http_client.h"
 #include "lib/data_file_writer.h"
 #include "lib/setup.h"
-#include "platform/app_context.h"
+#include "shell/app_context.h"
 #include "platform/painting_choice.h"
 #include "platform/restart.h"
 #include "platform/single_instance.h"

@@ -2,8 +2,8 @@
 
 #include <libsoup/soup.h>
 
-#include "platform/access.h"
-#include "platform/embedded_assets.h"
+#include "shell/access.h"
+#include "shell/embedded_assets.h"
 
 namespace welm {
 

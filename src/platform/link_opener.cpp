@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/access.h"
+#include "shell/access.h"
 #include "platform/painting_choice.h"
 
 namespace welm {

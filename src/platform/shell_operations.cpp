@@ -11,7 +11,7 @@
 #include "platform/link_opener.h"
 #include "platform/main_queue.h"
 #include "platform/restart.h"
-#include "platform/updater.h"
+#include "shell/updater.h"
 
 namespace welm {
 

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/app_state.h"
-#include "platform/app_context.h"
+#include "shell/app_context.h"
 #include "platform/page_channel.h"
 
 namespace welm {

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/data_folder_lock.h"
+#include "shell/data_folder_lock.h"
 
 namespace welm {
 

@@ -6,14 +6,14 @@
 #include <string>
 
 #include "lib/data_file_writer.h"
-#include "platform/access.h"
+#include "shell/access.h"
 #include "platform/asset_scheme.h"
 #include "platform/bridge_script.h"
 #include "platform/link_opener.h"
 #include "platform/page_channel.h"
 #include "platform/page_printing.h"
-#include "platform/page_invoke.h"
-#include "platform/page_message.h"
+#include "shell/page_invoke.h"
+#include "shell/page_message.h"
 #include "platform/restart.h"
 #include "platform/shell_operations.h"
 
@@ -134,8 +134,8 @@ WebWindow::WebWindow(const AppContext& context, bool automation) : context_(cont
   g_object_unref(content);
   g_object_unref(web_context);
 
-  const auto& bg = context.window.background;
-  const GdkRGBA background{bg[0], bg[1], bg[2], bg[3]};
+  GdkRGBA background{};
+  gdk_rgba_parse(&background, context.window.background.c_str());
   webkit_web_view_set_background_color(view_, &background);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebWindow::on_decide_policy), this);
   // Parts of messages the old page left open are dropped when a page starts loading.
@@ -160,7 +160,8 @@ WebWindow::WebWindow(const AppContext& context, bool automation) : context_(cont
   set_icon_after_first_frame(GTK_WINDOW(window_), context.identifier, recorded_executable());
   // The same colour behind the view, so nothing lighter flashes before the page paints.
   GtkCssProvider* css = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(css, "window { background-color: #001919; }", -1, nullptr);
+  const std::string window_css = "window { background-color: " + context.window.background + "; }";
+  gtk_css_provider_load_from_data(css, window_css.c_str(), -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(window_), GTK_STYLE_PROVIDER(css),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(css);

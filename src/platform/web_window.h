@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "lib/app_state.h"
-#include "platform/app_context.h"
-#include "platform/message_parts.h"
+#include "shell/app_context.h"
+#include "shell/message_parts.h"
 
 namespace welm {
 

@@ -1,6 +1,6 @@
 // The public key that every update package must be signed for: a build
 // setting, compiled in, never read at run time.
-#include "platform/updater.h"
+#include "shell/updater.h"
 
 namespace welm {
 

@@ -14,8 +14,8 @@
 #include "lib/data_file_writer.h"
 #include "lib/store.h"
 #include "lib/temp_folder.h"
-#include "platform/page_invoke.h"
-#include "platform/page_message.h"
+#include "shell/page_invoke.h"
+#include "shell/page_message.h"
 
 namespace {
 

@@ -32,10 +32,12 @@ window.__SHELL__.event.listen('audit', () => { events += 1; }).then((stop) => {
 """
 
 
-@unittest.skipUnless(PROBE, "needs the heap probe (WELM_HEAP_PROBE), as CTest passes it")
 class AuditMemoryTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        # Built with the program; CTest names it. Missing, the test fails.
+        if not PROBE or not os.path.exists(PROBE):
+            raise AssertionError(f"the heap probe is needed (WELM_HEAP_PROBE, as CTest passes it): {PROBE}")
         cls.site = FakeServer({"/betrieb/": html_reply("<!doctype html><title>Betrieb</title><h1>Tischlerei</h1>")})
         cls.probe_dir = scratch_dir("welm-heap-")
         os.mkfifo(os.path.join(cls.probe_dir, "ask"))

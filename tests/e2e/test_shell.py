@@ -84,8 +84,6 @@ class ShellTest(unittest.TestCase):
 
     def test_missing_argument_is_rejected(self):
         result = self.window.invoke("audit_sites", {})
-        if result.get("err") == "Command audit_sites not found":
-            self.skipTest("audit_sites not built yet")
         self.assertEqual(result, {"err": "invalid args `urls` for command `audit_sites`: "
                                          "command audit_sites missing required key urls"})
 

@@ -19,7 +19,6 @@ trusted comment: welm 1.0.1 test package
 hZCn4O4fpo2/LMtvPvCS1+KEd02RzR+Ml9njgqh24n/o+8ZULDFyHQGQwG7wwza+uWlv6muxrY4nUglgfFYcAA==
 """
 
-NOT_AVAILABLE = "Updater nicht verfügbar"
 REFUSED = "Signatur des Updates ungültig – nichts installiert"
 
 
@@ -86,10 +85,7 @@ class UpdateTest(unittest.TestCase):
         self.release.routes["/latest.json"] = json_reply(document)
 
     def check(self):
-        answer = json.loads(self.window.async_script(CHECK_SCRIPT))
-        if answer.get("err") == NOT_AVAILABLE:
-            self.skipTest("the updater is not wired into this build yet")
-        return answer
+        return json.loads(self.window.async_script(CHECK_SCRIPT))
 
     def test_a_signature_of_another_key_is_refused_through_the_dialog(self):
         self.assertEqual(self.check(), {"ok": {"version": "1.0.1", "body": "Welm 1.0.1: Kleinere Verbesserungen."}})

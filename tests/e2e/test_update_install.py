@@ -59,10 +59,14 @@ def sign(path, key, version="1.0.1"):
         return f.read()
 
 
-@unittest.skipUnless(TEST_PROGRAM and TEST_KEY and FAKE_RELEASE
-                     and all(os.path.exists(p) for p in (TEST_PROGRAM, TEST_KEY, FAKE_RELEASE)),
-                     "update test program not built")
 class UpdateInstallTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # Built with the program when minisign is installed; CTest names them. Missing, the test fails.
+        paths = (TEST_PROGRAM, TEST_KEY, FAKE_RELEASE)
+        if not all(paths) or not all(os.path.exists(p) for p in paths):
+            raise AssertionError(f"the update test program, its key and the fake release are needed: {paths}")
+
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="welm-update-")
         # A user-local install: the program file is the user's to replace.

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "fuzz_support.h"
-#include "platform/minisign.h"
+#include "shell/minisign.h"
 #include "scratch_folder.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "data_file_round_trip.h"
 #include "fuzz_support.h"
-#include "platform/page_message.h"
+#include "shell/page_message.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto message = welm::read_page_message(std::string(welm::fuzz::input_text(data, size)));

@@ -3,7 +3,7 @@
 // or the German text of an invalid feed.
 #include "fuzz_support.h"
 #include "lib/ascii_text.h"
-#include "platform/updater.h"
+#include "shell/updater.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const welm::SemanticVersion running = *welm::parse_semantic_version("1.0.0");

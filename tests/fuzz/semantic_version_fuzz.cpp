@@ -4,7 +4,7 @@
 #include <compare>
 
 #include "fuzz_support.h"
-#include "platform/semantic_version.h"
+#include "shell/semantic_version.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text = welm::fuzz::input_text(data, size);

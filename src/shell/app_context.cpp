@@ -1,4 +1,4 @@
-#include "platform/app_context.h"
+#include "shell/app_context.h"
 
 #include <pthread.h>
 

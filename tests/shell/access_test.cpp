@@ -1,8 +1,8 @@
-#include "platform/access.h"
+#include "shell/access.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/embedded_assets.h"
+#include "shell/embedded_assets.h"
 
 namespace welm {
 namespace {

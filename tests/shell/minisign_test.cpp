@@ -1,10 +1,10 @@
-#include "platform/minisign.h"
+#include "shell/minisign.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
 
-#include "platform/updater.h"
-#include "platform/signing_tools.h"
+#include "shell/updater.h"
+#include "shell/signing_tools.h"
 
 namespace welm {
 namespace {

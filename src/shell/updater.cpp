@@ -1,4 +1,4 @@
-#include "platform/updater.h"
+#include "shell/updater.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,10 +13,10 @@
 #include "lib/file_io.h"
 #include "lib/json_document.h"
 #include "lib/url.h"
-#include "platform/minisign.h"
-#include "platform/release_comment.h"
-#include "platform/self_install.h"
-#include "platform/semantic_version.h"
+#include "shell/minisign.h"
+#include "shell/release_comment.h"
+#include "shell/self_install.h"
+#include "shell/semantic_version.h"
 
 namespace welm {
 

@@ -1,4 +1,4 @@
-#include "platform/page_message.h"
+#include "shell/page_message.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "lib/store.h"
 #include "lib/temp_folder.h"
-#include "platform/page_invoke.h"
+#include "shell/page_invoke.h"
 #include "support/recording_responder.h"
 
 namespace welm {

@@ -1,4 +1,4 @@
-#include "platform/minisign.h"
+#include "shell/minisign.h"
 
 #include <sodium.h>
 

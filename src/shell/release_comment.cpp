@@ -1,6 +1,6 @@
-#include "platform/release_comment.h"
+#include "shell/release_comment.h"
 
-#include "platform/semantic_version.h"
+#include "shell/semantic_version.h"
 
 namespace welm {
 

@@ -9,7 +9,7 @@
 #include "lib/app_state.h"
 #include "lib/call.h"
 #include "lib/data_file_writer.h"
-#include "platform/page_message.h"
+#include "shell/page_message.h"
 
 namespace welm {
 

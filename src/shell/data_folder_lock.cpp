@@ -1,4 +1,4 @@
-#include "platform/data_folder_lock.h"
+#include "shell/data_folder_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <system_error>
 #include <utility>
+
+#include "lib/app_identity.h"
 
 namespace welm {
 
@@ -74,7 +76,7 @@ std::string instance_application_id(const std::filesystem::path& data_dir) {
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(stable_hash(folder.string())));
   // Each element of a bus name must not start with a digit.
-  return "de.pemko.welm.folder_" + std::string(hex);
+  return std::string(app_identifier) + ".folder_" + std::string(hex);
 }
 
 DataFolderLock::~DataFolderLock() {

@@ -1,4 +1,4 @@
-#include "platform/access.h"
+#include "shell/access.h"
 
 #include <array>
 

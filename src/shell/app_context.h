@@ -3,6 +3,8 @@
 // policy. Nothing of it is read from a file or changed at run time.
 #include <string>
 
+#include "lib/app_identity.h"
+
 namespace welm {
 
 struct WindowConfig {
@@ -11,13 +13,13 @@ struct WindowConfig {
   std::string start_page = "/index.html";
   int width = 1320, height = 880;          // content size at start
   int min_width = 420, min_height = 560;   // no maximum
-  double background[4] = {0.0, 25.0 / 255.0, 25.0 / 255.0, 1.0};  // #001919, opaque
+  std::string background = "#" WELM_WINDOW_COLOR;  // "#rrggbb", opaque: the page's own dark main colour
 };
 
 struct AppContext {
   std::string product_name = "Welm";
   std::string version = WELM_VERSION;
-  std::string identifier = "de.pemko.welm";
+  std::string identifier = app_identifier;
   std::string description = "Lokale Betriebe ohne gute Website finden und als Kunden gewinnen";
   WindowConfig window;
   std::string content_security_policy;  // sent with every HTML answer

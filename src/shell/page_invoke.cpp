@@ -1,4 +1,4 @@
-#include "platform/page_invoke.h"
+#include "shell/page_invoke.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "platform/data_folder_lock.h"
+#include "shell/data_folder_lock.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/signing_tools.h"
+#include "shell/signing_tools.h"
 
 namespace welm {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/self_install.h"
+#include "shell/self_install.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "platform/semantic_version.h"
+#include "shell/semantic_version.h"
 
 #include <algorithm>
 #include <charconv>

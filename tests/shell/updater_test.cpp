@@ -1,4 +1,4 @@
-#include "platform/updater.h"
+#include "shell/updater.h"
 
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/signing_tools.h"
+#include "shell/signing_tools.h"
 #include "support/local_server.h"
 
 namespace welm {

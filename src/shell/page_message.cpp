@@ -1,4 +1,4 @@
-#include "platform/page_message.h"
+#include "shell/page_message.h"
 
 #include <cstring>
 

@@ -23,7 +23,7 @@
 
 #include "lib/http_client.h"
 #include "lib/result.h"
-#include "platform/semantic_version.h"
+#include "shell/semantic_version.h"
 
 namespace welm {
 
