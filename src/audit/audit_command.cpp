@@ -4,11 +4,10 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "audit/site_audit.h"
+#include "lib/run_time.h"
 
 namespace welm {
 
@@ -69,20 +68,10 @@ void command_audit_sites(const Call& call) {
   }
   AuditRun run{call, *client, *urls, current_local_year()};
 
-  // Blocking requests, one worker thread per slot: a hanging site holds only
-  // its own slot. This task's thread is one of the workers.
-  const size_t workers = std::min(kAuditsInFlight, urls->size());
-  std::vector<std::thread> helpers;
-  helpers.reserve(workers);  // so only the thread's own start can fail below
-  for (size_t i = 1; i < workers; ++i) {
-    try {
-      helpers.emplace_back([&run] { run.work(); });
-    } catch (const std::exception&) {
-      break;  // fewer slots, same outcome
-    }
-  }
-  run.work();
-  for (auto& helper : helpers) helper.join();
+  // Blocking requests, one run per slot: a hanging site holds only its own
+  // slot. This task's thread takes one of the slots.
+  const size_t slots = std::min(kAuditsInFlight, urls->size());
+  run_alongside(slots > 0 ? slots - 1 : 0, [&run] { run.work(); });
   // Every emit has returned: the answer comes after the last event.
   call.resolve(nlohmann::ordered_json(urls->size()));
 }

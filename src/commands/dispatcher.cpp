@@ -1,6 +1,5 @@
 #include "commands/dispatcher.h"
 
-#include <exception>
 #include <span>
 
 #include "commands/command_table.h"
@@ -8,37 +7,56 @@
 
 namespace welm {
 
-namespace {
-
-// Runs a command so that it answers exactly once, whatever happens inside it.
-void run_guarded(const CommandEntry& entry, const Call& call) {
-  try {
-    entry.run(call);
-  } catch (const std::exception& error) {
-    call.reject(std::string("Interner Fehler: ") + error.what());
-  } catch (...) {
-    call.reject("Interner Fehler");
+const CommandEntry* find_command(std::string_view name) {
+  for (const CommandEntry& entry : command_table()) {
+    if (name == entry.name) return &entry;
   }
-  if (!call.answered()) call.reject("Interner Fehler: keine Antwort");
+  return nullptr;
 }
 
-}  // namespace
+std::vector<std::string> writer_command_names() {
+  std::vector<std::string> names;
+  for (const CommandEntry& entry : command_table()) {
+    if (entry.mode == RunMode::writer) names.emplace_back(entry.name);
+  }
+  return names;
+}
 
 std::string command_not_found_text(const std::string& name) { return "Command " + name + " not found"; }
 
-bool dispatch_command(Call call) {
-  const std::string& name = call.name();
-  if (name.size() < 6 || name.size() > 14) return false;
-  for (const CommandEntry& entry : command_table()) {
-    if (name != entry.name) continue;
-    if (entry.mode == RunMode::now) {
-      run_guarded(entry, call);
-    } else {
-      spawn_task([entry, call = std::move(call)] { run_guarded(entry, call); });
+bool serve_command(IncomingCall call, DataFileWriter& writer) {
+  const CommandEntry* entry = find_command(call.name);
+  if (!entry) return false;
+  switch (entry->mode) {
+    case RunMode::now:
+      if (auto read = call.read()) run_answering_once(entry->run, *read);
+      break;
+    case RunMode::task: {
+      Call refusal(call.name, nlohmann::json::object(), call.responder, call.state);
+      const bool started = spawn_task([call = std::move(call), run = entry->run] {
+        if (auto read = call.read()) run_answering_once(run, *read);
+      });
+      if (!started) refusal.reject("Interner Fehler: kein Thread frei");
+      break;
     }
-    return true;
+    case RunMode::writer:
+      writer.post_call(std::move(call), entry->run);
+      break;
   }
-  return false;
+  return true;
+}
+
+bool dispatch_command(Call call, DataFileWriter& writer) {
+  IncomingCall incoming{call.name(), nullptr, call.shared_responder(), call.shared_state()};
+  incoming.read_args = [args = call.args()]() -> Result<nlohmann::json, std::string> { return args; };
+  return serve_command(std::move(incoming), writer);
+}
+
+bool run_command_here(const Call& call) {
+  const CommandEntry* entry = find_command(call.name());
+  if (!entry) return false;
+  run_answering_once(entry->run, call);
+  return true;
 }
 
 }  // namespace welm

@@ -1,12 +1,21 @@
 #pragma once
-// The one place where a command name meets its code.
+// The one place where a command name meets its code and the road its calls take.
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "lib/call.h"
+#include "lib/data_file_writer.h"
 
 namespace welm {
 
-using CommandFn = void (*)(const Call&);
-
-enum class RunMode { now, task };
+// Where a command runs. The message of a call is read there too: it may hold
+// a whole document, and only `now` commands take none worth the name.
+enum class RunMode {
+  now,     // on the thread that hands the call over: the window's main loop
+  task,    // as a task on the worker pool
+  writer,  // on the data file's writer, in the order the calls arrive
+};
 
 struct CommandEntry {
   const char* name;
@@ -14,10 +23,24 @@ struct CommandEntry {
   CommandFn run;
 };
 
-// Dispatches one call: commands run `now` answer before this returns, `task`
-// ones start detached on the worker pool. Returns false for an unknown name;
-// the caller then answers with `command_not_found_text`.
-bool dispatch_command(Call call);
+// The table's entry of `name`, or nothing for a name the program does not know.
+const CommandEntry* find_command(std::string_view name);
+
+// The names of the commands the data file's writer serves.
+std::vector<std::string> writer_command_names();
+
+// Serves one call where its command's mode says: a `now` command answers
+// before this returns, a `task` starts detached on the worker pool, a
+// `writer` command queues on `writer`. False for a name the table does not
+// know; the caller then answers with `command_not_found_text`.
+bool serve_command(IncomingCall call, DataFileWriter& writer = data_file_writer());
+
+// `serve_command` for a call whose arguments are read already.
+bool dispatch_command(Call call, DataFileWriter& writer = data_file_writer());
+
+// Runs the call's command here, whatever its mode: for a call read on the
+// thread its mode names already.
+bool run_command_here(const Call& call);
 
 std::string command_not_found_text(const std::string& name);
 

@@ -1,6 +1,7 @@
 #include "lib/call.h"
 
 #include <cmath>
+#include <exception>
 #include <limits>
 
 namespace welm {
@@ -136,6 +137,29 @@ std::optional<std::vector<std::string>> Call::arg_string_list(const std::string&
     list.push_back(item.get<std::string>());
   }
   return list;
+}
+
+void run_answering_once(CommandFn run, const Call& call) {
+  try {
+    run(call);
+  } catch (const std::exception& error) {
+    call.reject(std::string("Interner Fehler: ") + error.what());
+  } catch (...) {
+    call.reject("Interner Fehler");
+  }
+  if (!call.answered()) call.reject("Interner Fehler: keine Antwort");
+}
+
+std::optional<Call> IncomingCall::read() const {
+  Call call(name, json::object(), responder, state);
+  try {
+    auto args = read_args();
+    if (args) return Call(name, std::move(*args), responder, state);
+    call.reject(args.error());
+  } catch (const std::exception& error) {
+    call.reject(std::string("Interner Fehler: ") + error.what());
+  }
+  return std::nullopt;
 }
 
 }  // namespace welm

@@ -3,6 +3,7 @@
 // channel that takes exactly one answer. Events to the page go the same way.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/app_state.h"
+#include "lib/result.h"
 
 namespace welm {
 
@@ -32,6 +34,7 @@ class Call {
   const nlohmann::json& args() const { return args_; }
   const AppState& state() const { return *state_; }
   std::shared_ptr<const AppState> shared_state() const { return state_; }
+  std::shared_ptr<Responder> shared_responder() const { return responder_; }
 
   // Exactly one of these takes effect per call; later ones are ignored.
   // Records keep their key order (ordered_json); passed-through values come
@@ -63,6 +66,24 @@ class Call {
   std::shared_ptr<Responder> responder_;
   std::shared_ptr<const AppState> state_;
   std::shared_ptr<std::atomic<bool>> answered_;
+};
+
+using CommandFn = void (*)(const Call&);
+
+// Runs `run` so that the call answers exactly once, whatever happens inside it.
+void run_answering_once(CommandFn run, const Call& call);
+
+// A call whose arguments are still to be read: the page's message may hold a
+// whole document, so it is parsed on the thread that runs the command.
+struct IncomingCall {
+  std::string name;
+  // The arguments, or the text the call is refused with.
+  std::function<Result<nlohmann::json, std::string>()> read_args;
+  std::shared_ptr<Responder> responder;
+  std::shared_ptr<const AppState> state;
+
+  // The call with the arguments read; a call that could not be read is refused here and gives nothing.
+  std::optional<Call> read() const;
 };
 
 // A JSON value named the way the shell's type-mismatch messages name it:

@@ -21,6 +21,59 @@ std::string internal_error_text(const std::exception_ptr& error) {
   }
 }
 
+// From the newest back: the first storable document is the one written.
+void write_saves(std::vector<PendingSave>& saves, const DataFileWriter::Store& store) {
+  std::vector<std::optional<std::string>> refused(saves.size());
+  std::optional<size_t> written;
+  json document;
+  for (size_t i = saves.size(); i-- > 0;) {
+    try {
+      auto read = saves[i].read_document();
+      if (!read) {
+        refused[i] = read.error();
+      } else if (!is_storable_document(*read)) {
+        refused[i] = invalid_data_text;
+      } else {
+        document = std::move(*read);
+        written = i;
+        break;
+      }
+    } catch (...) {
+      refused[i] = internal_error_text(std::current_exception());
+    }
+  }
+  Result<std::monostate, std::string> outcome = std::monostate{};
+  if (written) {
+    try {
+      outcome = store(saves[*written].call.state().data_dir, document);
+    } catch (...) {
+      outcome = fail(internal_error_text(std::current_exception()));
+    }
+  }
+  // Answers in the order of the calls, each after its document or a later
+  // one is on the disk.
+  for (size_t i = 0; i < saves.size(); ++i) {
+    const Call& call = saves[i].call;
+    if (refused[i]) {
+      call.reject(*refused[i]);
+    } else if (outcome) {
+      call.resolve(json(nullptr));
+    } else {
+      call.reject(outcome.error());
+    }
+  }
+}
+
+// A save reads its message's arguments, then its document from them.
+PendingSave pending_save(IncomingCall call) {
+  Call answers(call.name, json::object(), call.responder, call.state);
+  return PendingSave{std::move(answers), [read = std::move(call.read_args)]() -> Result<json, std::string> {
+                       auto args = read();
+                       if (!args) return fail(args.error());
+                       return document_to_save(std::move(*args));
+                     }};
+}
+
 }  // namespace
 
 DataFileWriter::DataFileWriter(Store store) : store_(std::move(store)), thread_([this] { run(); }) {}
@@ -48,6 +101,13 @@ void DataFileWriter::post_save(PendingSave save) {
     queue_.emplace_back(std::move(save));
   }
   changed_.notify_all();
+}
+
+void DataFileWriter::post_call(IncomingCall call, CommandFn command) {
+  if (command == &command_save_state) return post_save(pending_save(std::move(call)));
+  post([call = std::move(call), command] {
+    if (auto read = call.read()) run_answering_once(command, *read);
+  });
 }
 
 void DataFileWriter::finish() {
@@ -83,7 +143,7 @@ void DataFileWriter::run() {
         // The work answers its own call; nothing is left to tell.
       }
     } else {
-      write_saves(saves);
+      write_saves(saves, store_);
     }
     saves.clear();
     job = Job{};
@@ -93,52 +153,14 @@ void DataFileWriter::run() {
   }
 }
 
-void DataFileWriter::write_saves(std::vector<PendingSave>& saves) {
-  // From the newest back: the first storable document is the one written.
-  std::vector<std::optional<std::string>> refused(saves.size());
-  std::optional<size_t> written;
-  json document;
-  for (size_t i = saves.size(); i-- > 0;) {
-    try {
-      auto read = saves[i].read_document();
-      if (!read) {
-        refused[i] = read.error();
-      } else if (!is_storable_document(*read)) {
-        refused[i] = invalid_data_text;
-      } else {
-        document = std::move(*read);
-        written = i;
-        break;
-      }
-    } catch (...) {
-      refused[i] = internal_error_text(std::current_exception());
-    }
-  }
-  Result<std::monostate, std::string> outcome = std::monostate{};
-  if (written) {
-    try {
-      outcome = store_(saves[*written].call.state().data_dir, document);
-    } catch (...) {
-      outcome = fail(internal_error_text(std::current_exception()));
-    }
-  }
-  // Answers in the order of the calls, each after its document or a later
-  // one is on the disk.
-  for (size_t i = 0; i < saves.size(); ++i) {
-    const Call& call = saves[i].call;
-    if (refused[i]) {
-      call.reject(*refused[i]);
-    } else if (outcome) {
-      call.resolve(json(nullptr));
-    } else {
-      call.reject(outcome.error());
-    }
-  }
-}
-
 DataFileWriter& data_file_writer() {
   static auto* writer = new DataFileWriter(&save_state);  // lives as long as the process
   return *writer;
+}
+
+void command_save_state(const Call& call) {
+  std::vector<PendingSave> one{{call, [&call] { return document_to_save(call.args()); }}};
+  write_saves(one, &save_state);
 }
 
 }  // namespace welm

@@ -40,6 +40,11 @@ class DataFileWriter {
   // Runs `work` after everything handed over before it.
   void post(std::function<void()> work);
 
+  // Serves a call of a command the writer runs, after everything handed over
+  // before it; its arguments are read here too. A call of
+  // `command_save_state` goes the way of `post_save`.
+  void post_call(IncomingCall call, CommandFn command);
+
   // Saves in the order sent. Saves that queued up behind a slow disk are
   // taken together: the last storable one is written, and every earlier one
   // of them answers with its outcome, after it is on the disk. Each call
@@ -52,7 +57,6 @@ class DataFileWriter {
  private:
   using Job = std::variant<std::function<void()>, PendingSave>;
   void run();
-  void write_saves(std::vector<PendingSave>& saves);
 
   Store store_;
   std::mutex mutex_;
@@ -65,5 +69,10 @@ class DataFileWriter {
 
 // The program's writer, storing with `save_state`. Lives as long as the process.
 DataFileWriter& data_file_writer();
+
+// The `save_state` command: stores the document of its "data" argument. On a
+// writer, saves queued one behind the other are taken together (`post_save`);
+// one alone takes the same road.
+void command_save_state(const Call& call);
 
 }  // namespace welm

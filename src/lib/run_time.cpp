@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -21,29 +22,32 @@ void give_back_free_memory() {
 #endif
 }
 
-// A pool that grows when every worker is busy, so a long task (an audit of
-// many sites) never holds up a short one; idle workers wait for the next task.
+// A pool that grows when every worker is busy, up to `max_workers`; idle
+// workers wait for the next task.
 class WorkerPool {
  public:
-  void spawn(std::function<void()> task) {
+  bool spawn(std::function<void()> task) {
     std::unique_lock lock(mutex_);
     queue_.push_back(std::move(task));
     // A woken worker counts as idle until it has taken its task, so compare
     // with the queue: every queued task needs a worker of its own.
     if (queue_.size() <= idle_) {
       wake_.notify_one();
-      return;
+      return true;
     }
+    if (workers_ >= max_workers) return true;  // the next free worker takes it
     try {
       std::thread([this] { work(); }).detach();
+      ++workers_;
     } catch (const std::system_error&) {
-      // No thread to be had: the caller runs the task itself, so it still answers.
-      auto own = std::move(queue_.back());
+      // No thread to be had: a busy worker takes the task once it is free.
+      if (workers_ > 0) return true;
+      auto dropped = std::move(queue_.back());
       queue_.pop_back();
       lock.unlock();
-      own();
-      give_back_free_memory();
+      return false;  // `dropped` goes here, on the caller's thread
     }
+    return true;
   }
 
  private:
@@ -59,6 +63,7 @@ class WorkerPool {
       queue_.pop_front();
       lock.unlock();
       task();
+      task = nullptr;
       give_back_free_memory();
       lock.lock();
     }
@@ -68,13 +73,55 @@ class WorkerPool {
   std::condition_variable wake_;
   std::deque<std::function<void()>> queue_;
   size_t idle_ = 0;
+  size_t workers_ = 0;
 };
+
+WorkerPool& worker_pool() {
+  static auto* pool = new WorkerPool;  // lives as long as the process
+  return *pool;
+}
 
 }  // namespace
 
-void spawn_task(std::function<void()> task) {
-  static auto* pool = new WorkerPool;  // lives as long as the process
-  pool->spawn(std::move(task));
+bool spawn_task(std::function<void()> task) { return worker_pool().spawn(std::move(task)); }
+
+void run_alongside(size_t helpers, const std::function<void()>& work) {
+  struct Runs {
+    std::mutex mutex;
+    std::condition_variable ended;
+    size_t running = 0;
+    bool closed = false;  // the caller's run is done: no helper starts any more
+  };
+  auto runs = std::make_shared<Runs>();
+  for (size_t i = 0; i < helpers; ++i) {
+    const bool handed = spawn_task([runs, &work] {
+      {
+        std::lock_guard lock(runs->mutex);
+        if (runs->closed) return;
+        ++runs->running;
+      }
+      try {
+        work();
+      } catch (...) {
+        // `work` answers for its own faults; the caller still learns this run ended.
+      }
+      std::lock_guard lock(runs->mutex);
+      --runs->running;
+      runs->ended.notify_all();
+    });
+    if (!handed) break;  // fewer runs, same outcome
+  }
+  try {
+    work();
+  } catch (...) {
+    std::unique_lock lock(runs->mutex);
+    runs->closed = true;
+    runs->ended.wait(lock, [&] { return runs->running == 0; });
+    throw;
+  }
+  std::unique_lock lock(runs->mutex);
+  runs->closed = true;
+  runs->ended.wait(lock, [&] { return runs->running == 0; });
 }
 
 }  // namespace welm

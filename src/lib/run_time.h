@@ -1,9 +1,35 @@
 #pragma once
-// Worker threads for command tasks. Tasks are detached: nobody waits for them.
+// Worker threads for command tasks, and the one place threads come from.
+//
+// The threads of the back end:
+// - the worker pool below: every `task` command and the helpers of a task
+//   (`run_alongside`); it never runs a task on the thread that hands it over;
+// - the data file's writer (lib/data_file_writer.h): one thread, for the
+//   calls of the data file in the order they arrive;
+// - the reader of a `JsonStream` (lib/json_stream.h), one per stream: the
+//   task feeding the stream waits for its reader piece by piece, so the
+//   reader cannot wait for a worker of the pool the feeding task may be
+//   holding the last of;
+// - the start-up's one-time set-up of the HTTP library, beside the window's.
+#include <cstddef>
 #include <functional>
 
 namespace welm {
 
-void spawn_task(std::function<void()> task);
+// At most this many workers run at once. A task handed over while all of
+// them are busy waits for the next one free, in the order handed over.
+inline constexpr size_t max_workers = 128;
+
+// Runs `task` on a worker, detached: nobody waits for it. The pool grows
+// while every worker is busy, so a long task (an audit of many sites) does
+// not hold up a short one below the bound. False when there is no worker and
+// none can be made: `task` is then dropped here, without running.
+bool spawn_task(std::function<void()> task);
+
+// Runs `work` on the calling thread and, at once, on up to `helpers` workers
+// of the pool; returns when every run of it has returned. A helper that has
+// not started by the time the caller's run is done never runs, so a task
+// waiting here never waits for a worker the pool cannot give.
+void run_alongside(size_t helpers, const std::function<void()>& work);
 
 }  // namespace welm

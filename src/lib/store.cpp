@@ -75,13 +75,17 @@ json load_state(const fs::path& data_dir, int64_t now_ms) {
   return answer;
 }
 
+Result<json, std::string> document_to_save(json args) {
+  const auto data = args.is_object() ? args.find("data") : args.end();
+  if (data == args.end()) return fail(missing_arg_text("data", "save_state"));
+  return std::move(*data);
+}
+
 bool is_storable_document(const json& data) { return data.is_object() && json_depth_within(data); }
 
 std::string state_file_text(const json& document) { return pretty_json_text(document); }
 
 Result<std::monostate, std::string> save_state(const fs::path& data_dir, const json& data) {
-  // Deeper than a load reads, the document would come back as unreadable.
-  if (!is_storable_document(data)) return fail(std::string(invalid_data_text));
   if (auto error = create_folders(data_dir, folder_mode))
     return fail("Ordner " + data_dir.string() + ": " + error->message());
   std::string text;
@@ -109,14 +113,6 @@ void command_load_state(const Call& call) {
   const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::system_clock::now().time_since_epoch());
   call.resolve(load_state(call.state().data_dir, now.count()));
-}
-
-void command_save_state(const Call& call) {
-  const auto data = call.arg_json("data");
-  if (!data) return;
-  auto saved = save_state(call.state().data_dir, *data);
-  if (!saved) return call.reject(saved.error());
-  call.resolve(json(nullptr));
 }
 
 void command_data_file(const Call& call) { call.resolve(json(data_file_path(call.state().data_dir).string())); }

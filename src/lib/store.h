@@ -34,7 +34,12 @@ inline constexpr char set_aside_key[] = "setAside";
 // carries the full paths of the renamed files under `set_aside_key`.
 nlohmann::json load_state(const std::filesystem::path& data_dir, int64_t now_ms);
 
-// An object no deeper than a load reads.
+// The document of a `save_state` call with `args`: its "data", or the text
+// the call is refused with when there is none.
+Result<nlohmann::json, std::string> document_to_save(nlohmann::json args);
+
+// An object no deeper than a load reads. The writer's saves check it, the one
+// road every save takes.
 bool is_storable_document(const nlohmann::json& data);
 
 // The stored form: two-space indents, keys sorted, shortest numbers, no line
@@ -43,10 +48,10 @@ std::string state_file_text(const nlohmann::json& document);
 
 // Writes the temporary file, copies the data file to the backup, renames the
 // temporary file over the data file. Fails with the page's German text.
+// `data` is storable (`is_storable_document`): a deeper one would not load.
 Result<std::monostate, std::string> save_state(const std::filesystem::path& data_dir, const nlohmann::json& data);
 
 void command_load_state(const Call& call);
-void command_save_state(const Call& call);
 void command_data_file(const Call& call);
 
 }  // namespace welm

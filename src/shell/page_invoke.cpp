@@ -5,16 +5,13 @@
 #include "commands/dispatcher.h"
 #include "lib/run_time.h"
 #include "lib/store.h"
+#include "lib/result.h"
 
 namespace welm {
 
 using nlohmann::json;
 
 namespace {
-
-bool uses_data_files(const std::string& command) {
-  return command == "save_state" || command == "load_state" || command == "export_csv";
-}
 
 std::string text_field(const json& message, const char* key) {
   const auto it = message.find(key);
@@ -39,15 +36,20 @@ std::optional<std::pair<std::string, json>> read_invoke(std::string text, const 
 }
 
 void answer_invalid(Responder& responder) { responder.answer(false, json(invalid_message_text).dump()); }
+void answer_not_found(Responder& responder, const std::string& name) {
+  responder.answer(false, json(command_not_found_text(name)).dump());
+}
 
-void read_and_dispatch(std::string text, const std::string& expected, const std::shared_ptr<Responder>& responder,
-                       const std::shared_ptr<const AppState>& state) {
-  auto invoke = read_invoke(std::move(text), expected);
-  if (!invoke) return answer_invalid(*responder);
-  auto& [name, args] = *invoke;
-  if (!dispatch_command(Call(name, std::move(args), responder, state))) {
-    responder->answer(false, json(command_not_found_text(name)).dump());
-  }
+// The arguments of an invoke of `command`, read when the call asks for them.
+std::function<Result<json, std::string>()> args_reader(std::string text, std::string command) {
+  return [text = std::move(text), command = std::move(command)]() mutable -> Result<json, std::string> {
+    JsonReadError why = JsonReadError::invalid;
+    auto invoke = read_invoke(std::move(text), command, &why);
+    if (invoke) return std::move(invoke->second);
+    // Too deep to store: a save gets the same refusal as a document a load could not read.
+    if (why == JsonReadError::too_deep && command == "save_state") return fail(std::string(invalid_data_text));
+    return fail(std::string(invalid_message_text));
+  };
 }
 
 }  // namespace
@@ -55,32 +57,35 @@ void read_and_dispatch(std::string text, const std::string& expected, const std:
 void serve_invoke(std::string text, const PageEnvelope& envelope, std::shared_ptr<Responder> responder,
                   std::shared_ptr<const AppState> state, DataFileWriter& writer) {
   const std::string& command = envelope.command;
-  if (command == "save_state") {
-    Call call(command, json::object(), responder, state);
-    auto read = [text = std::move(text)]() mutable -> Result<json, std::string> {
-      JsonReadError why = JsonReadError::invalid;
-      auto invoke = read_invoke(std::move(text), "save_state", &why);
-      // Too deep to store: the same refusal as a document a load could not read.
-      if (!invoke) return fail(std::string(why == JsonReadError::too_deep ? invalid_data_text : invalid_message_text));
-      auto& args = invoke->second;
-      const auto data = args.is_object() ? args.find("data") : args.end();
-      if (data == args.end()) return fail(missing_arg_text("data", "save_state"));
-      return std::move(*data);
-    };
-    writer.post_save(PendingSave{std::move(call), std::move(read)});
-    return;
-  }
-  // A head without a name may still name a data-file command further on:
-  // such a message keeps its place in the writer's order.
-  if (command.empty() || uses_data_files(command)) {
-    writer.post([text = std::move(text), command, responder, state]() mutable {
-      read_and_dispatch(std::move(text), command, responder, state);
+  if (command.empty()) {
+    // A head without a name may still name one of the writer's commands
+    // further on: read on the writer, such a message keeps its place in the
+    // writer's order.
+    writer.post([text = std::move(text), responder, state, &writer]() mutable {
+      auto invoke = read_invoke(std::move(text), "");
+      if (!invoke) return answer_invalid(*responder);
+      auto& [name, args] = *invoke;
+      const CommandEntry* entry = find_command(name);
+      if (!entry) return answer_not_found(*responder, name);
+      Call call(name, std::move(args), responder, state);
+      if (entry->mode == RunMode::writer) {
+        run_command_here(call);
+      } else {
+        dispatch_command(std::move(call), writer);
+      }
     });
     return;
   }
-  spawn_task([text = std::move(text), command, responder, state]() mutable {
-    read_and_dispatch(std::move(text), command, responder, state);
-  });
+  if (!find_command(command)) {
+    // Read all the same, off the main loop: a message that is no invoke is refused as such.
+    auto refusal = [text = std::move(text), command, responder]() mutable {
+      if (read_invoke(std::move(text), command)) return answer_not_found(*responder, command);
+      answer_invalid(*responder);
+    };
+    if (!spawn_task(std::move(refusal))) answer_invalid(*responder);
+    return;
+  }
+  serve_command(IncomingCall{command, args_reader(std::move(text), command), responder, state}, writer);
 }
 
 }  // namespace welm

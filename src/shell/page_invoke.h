@@ -1,8 +1,8 @@
 #pragma once
-// Serves the page's command messages away from the main loop: the text is
-// read on the thread that runs the command. `load_state`, `save_state` and
-// `export_csv` go to the data file writer in the order they arrive; every
-// other command is read on the worker pool, so none waits behind a save.
+// Serves the page's command messages: the command table says where each
+// command runs (commands/command_table.cpp), and its message is read there
+// too, since it may hold a whole document. The writer's commands keep the
+// order they arrive in; the others do not wait behind a save.
 #include <memory>
 #include <string>
 

@@ -226,18 +226,6 @@ TEST(DataFileText, NumbersInTheShortestFormThatReadsBack) {
   }
 }
 
-TEST(SaveState, TheSameDepthLimitAsALoad) {
-  TempFolder root;
-  const json deepest = {{"a", json::parse(nested_arrays(127))}};
-  ASSERT_TRUE(save_state(root / "data", deepest));
-  EXPECT_EQ(load_state(root / "data", now_ms), deepest);
-
-  const json deeper = {{"a", json::parse(nested_arrays(128))}};
-  auto saved = save_state(root / "other", deeper);
-  ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error(), "Ungültige Daten – nichts gespeichert.");
-  EXPECT_FALSE(fs::exists(root / "other"));
-}
 
 TEST(SaveState, SiblingsAfterEachSave) {
   TempFolder root;
@@ -267,14 +255,24 @@ TEST(SaveState, SiblingsAfterEachSave) {
   EXPECT_EQ(mode_of(dir / "welm.json"), 0600u);
 }
 
-TEST(SaveState, NonObjectsAreRefusedWithoutTouchingTheDisk) {
-  for (const json& data : {json::array({1}), json("text"), json(3), json(nullptr), json(true)}) {
+// Every save takes the writer's road, which refuses what a load could not read back.
+TEST(SaveState, NonObjectsAndDeeperDocumentsAreRefusedWithoutTouchingTheDisk) {
+  const json deepest = {{"a", json::parse(nested_arrays(127))}};
+  const json deeper = {{"a", json::parse(nested_arrays(128))}};
+  for (const json& data : {json::array({1}), json("text"), json(3), json(nullptr), json(true), deeper}) {
     TempFolder root;
-    auto saved = save_state(root / "data", data);
-    ASSERT_FALSE(saved) << data;
-    EXPECT_EQ(saved.error(), "Ungültige Daten – nichts gespeichert.");
+    CallFixture fx;
+    fx.state->data_dir = root / "data";
+    command_save_state(fx.make("save_state", {{"data", data}}));
+    EXPECT_EQ(fx.out->answer_json(), json("Ungültige Daten – nichts gespeichert.").dump()) << data;
     EXPECT_FALSE(fs::exists(root / "data"));
   }
+  TempFolder root;
+  CallFixture fx;
+  fx.state->data_dir = root / "data";
+  command_save_state(fx.make("save_state", {{"data", deepest}}));
+  EXPECT_EQ(fx.out->answer_json(), "null");
+  EXPECT_EQ(load_state(root / "data", now_ms), deepest);
 }
 
 TEST(SaveState, FolderErrors) {
@@ -418,6 +416,8 @@ TEST(StoreCommands, SaveLoadAndPathThroughTheDispatcher) {
   auto call = [&](const std::string& name, json args = json::object()) {
     CallFixture one{std::make_shared<test::RecordingResponder>(), fx.state};
     EXPECT_TRUE(dispatch_command(one.make(name, std::move(args))));
+    // The data file's commands answer from its writer, in the order they were sent.
+    EXPECT_TRUE(one.out->wait_for_answer()) << name;
     EXPECT_EQ(one.out->answers(), 1) << name;
     return std::make_pair(one.out->answer_ok(), one.out->answer_json());
   };

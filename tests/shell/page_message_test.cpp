@@ -156,6 +156,14 @@ TEST_F(ServeInvoke, EveryCommandAnswersOnceFromItsLane) {
             "\"Ungültige Nachricht\"");
 }
 
+// The table's `now` commands run on the window's main loop, at once.
+TEST_F(ServeInvoke, ANowCommandAnswersBeforeItsMessageIsHandled) {
+  for (const char* command : {"platform", "data_file"}) {
+    const auto out = send(invoke(command, "{}"));
+    EXPECT_EQ(out->answers(), 1) << command;
+  }
+}
+
 TEST_F(ServeInvoke, ACsvExportReadsALoneSurrogateAsAReplacementCharacter) {
   // Downloads named by the desktop's settings in a folder of the test's own.
   fs::create_directories(root_ / "config");
