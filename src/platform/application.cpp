@@ -7,14 +7,14 @@
 #include <cstring>
 #include <thread>
 
-#include "lib/http_client.h"
 #include "lib/data_file_writer.h"
+#include "lib/http_client.h"
 #include "lib/setup.h"
-#include "shell/app_context.h"
 #include "platform/painting_choice.h"
 #include "platform/restart.h"
 #include "platform/single_instance.h"
 #include "platform/web_window.h"
+#include "shell/app_context.h"
 
 namespace welm {
 

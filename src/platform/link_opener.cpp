@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "shell/access.h"
 #include "platform/painting_choice.h"
+#include "shell/access.h"
 
 namespace welm {
 

@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/app_state.h"
-#include "shell/app_context.h"
 #include "platform/page_channel.h"
+#include "shell/app_context.h"
 
 namespace welm {
 

@@ -6,16 +6,16 @@
 #include <string>
 
 #include "lib/data_file_writer.h"
-#include "shell/access.h"
 #include "platform/asset_scheme.h"
-#include "platform/bridge_script.h"
 #include "platform/link_opener.h"
 #include "platform/page_channel.h"
 #include "platform/page_printing.h"
-#include "shell/page_invoke.h"
-#include "shell/page_message.h"
 #include "platform/restart.h"
 #include "platform/shell_operations.h"
+#include "shell/access.h"
+#include "shell/bridge_script.h"
+#include "shell/page_invoke.h"
+#include "shell/page_message.h"
 
 namespace welm {
 

@@ -3,9 +3,9 @@
 #include <optional>
 
 #include "commands/dispatcher.h"
+#include "lib/result.h"
 #include "lib/run_time.h"
 #include "lib/store.h"
-#include "lib/result.h"
 
 namespace welm {
 

@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "fuzz_support.h"
-#include "shell/minisign.h"
 #include "scratch_folder.h"
+#include "shell/minisign.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
-#include "shell/updater.h"
 #include "shell/signing_tools.h"
+#include "shell/updater.h"
 
 namespace welm {
 namespace {

@@ -1,11 +1,11 @@
-#include "platform/bridge_script.h"
+#include "shell/bridge_script.h"
 
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
 #include "commands/dispatcher.h"
-#include "platform/embedded_assets.h"
+#include "shell/embedded_assets.h"
 
 namespace welm {
 
