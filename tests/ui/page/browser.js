@@ -6,6 +6,7 @@ import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { startServer } from './server.js';
 import { installFakeShell } from './fake-shell.js';
+import { byId } from './fixtures.js';
 
 const CHROMIUM_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
@@ -81,3 +82,10 @@ export async function closePage(page) {
 
 export const calls = (page, name) => page.evaluate((n) => window.__fake.calls.filter((c) => c.name === n), name);
 export const text = (page, selector) => page.locator(selector).innerText();
+
+// The page at `fixedTime` with `leads` stored (a list; keyed by id), showing the lead list.
+export async function openLeadList(env, leads, fixedTime) {
+  const page = await openPage(env, { fixedTime, answers: { load_state: { value: { leads: byId(leads) } } } });
+  await page.click('.side [data-view="leads"]');
+  return page;
+}

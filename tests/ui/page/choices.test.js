@@ -2,8 +2,8 @@
 // letter key of a closed selection, so only a deliberate choice may apply one.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, closePage, nextTurn, calls } from './browser.js';
-import { lead, byId } from './fixtures.js';
+import { launch, openLeadList, closePage, nextTurn, calls } from './browser.js';
+import { lead } from './fixtures.js';
 
 const NOW = new Date('2026-03-28T10:00:00+01:00');
 
@@ -12,11 +12,7 @@ describe('deliberate choices in selections', () => {
   before(async () => { env = await launch(); });
   after(async () => { await env.close(); });
 
-  const openLeads = async (leads) => {
-    const page = await openPage(env, { fixedTime: NOW, answers: { load_state: { value: { leads: byId(leads) } } } });
-    await page.click('.side [data-view="leads"]');
-    return page;
-  };
+  const openLeads = (leads) => openLeadList(env, leads, NOW);
   const savedLeads = async (page) => {
     await nextTurn(page);
     return (await calls(page, 'save_state')).map((call) => call.args.data.leads);

@@ -2,7 +2,7 @@
 // whose check never ended, its note, and the printing message.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, closePage, text } from './browser.js';
+import { launch, openPage, openLeadList, closePage, text } from './browser.js';
 import { lead, business, byId } from './fixtures.js';
 import { stubPrint } from './clipboard.js';
 
@@ -13,11 +13,7 @@ describe('lead rows', () => {
   before(async () => { env = await launch(); });
   after(async () => { await env.close(); });
 
-  const openLeads = async (leads) => {
-    const page = await openPage(env, { fixedTime: NOW, answers: { load_state: { value: { leads: byId(leads) } } } });
-    await page.click('.side [data-view="leads"]');
-    return page;
-  };
+  const openLeads = (leads) => openLeadList(env, leads, NOW);
   const row = (page, l) => page.locator(`#lead-list [data-id="${l.id}"]`);
 
   it('dials the number without the trunk "(0)" and shows it as stored', async () => {
