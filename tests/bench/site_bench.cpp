@@ -1,7 +1,9 @@
 // The whole reading of one page, without the network: decoding, the page
 // stages, the style text and the colour and font ranking. The time column is
 // the time per page (ms); peak_heap_MB the most heap in use while reading,
-// the page itself not counted.
+// the page itself not counted. Then pages of one huge piece of each kind,
+// read through the command from a local server, one and eight at once:
+// peak_heap_MB there is all the heap the analyses raised the process by.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -10,11 +12,14 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "site/charset_decoding.h"
 #include "site/site_analysis_command.h"
+#include "support/local_server.h"
+#include "support/recording_responder.h"
 
 namespace {
 
@@ -136,6 +141,20 @@ std::string color_page(size_t bytes) {
   return page + "</body></html>";
 }
 
+// `bytes` of colours, `distinct` different ones over and over (0: every one
+// different, as many as the size holds), written as densely as a page can.
+std::string distinct_color_page(size_t bytes, size_t distinct) {
+  std::string page = "<html><body><div>";
+  char color[16];
+  for (size_t n = 0; page.size() < bytes; ++n) {
+    // An odd step walks all 2^24 values before it repeats one; greys are left out.
+    const size_t index = distinct == 0 ? n : n % distinct;
+    std::snprintf(color, sizeof color, "#%06zx;", (0x123456 + index * 40503) & 0xffffff);
+    page += color;
+  }
+  return page + "</div></body></html>";
+}
+
 // Decoding, then what the command does with the markup, without the network.
 void read_whole_page(const std::string& body, const Url& page) {
   std::string markup = site::decode_body(body, "text/html; charset=utf-8");
@@ -167,6 +186,11 @@ void BM_TagHeavyPage(benchmark::State& state) {
 }
 void BM_HeadingPage(benchmark::State& state) { run(state, heading_page(static_cast<size_t>(state.range(0)) * 1024)); }
 void BM_ColorPage(benchmark::State& state) { run(state, color_page(static_cast<size_t>(state.range(0)) * 1024)); }
+// Pages of one size whose colours differ in number: the time for 8,000 or
+// more distinct colours against the time for 4,000 in a page of that size.
+void BM_DistinctColours(benchmark::State& state) {
+  run(state, distinct_color_page(static_cast<size_t>(state.range(0)) * 1024, static_cast<size_t>(state.range(1))));
+}
 
 // Sizes in KiB; 32768 is the largest page the command reads.
 BENCHMARK(BM_RealisticPage)->Arg(256)->Arg(2048)->Arg(32768)->Unit(benchmark::kMillisecond);
@@ -175,6 +199,120 @@ BENCHMARK(BM_PlainPage)->Arg(32768)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TagHeavyPage)->Arg(32768)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeadingPage)->Arg(32768)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColorPage)->Arg(32768)->Unit(benchmark::kMillisecond);
+// 0 stands for as many different colours as fit: 65,000 in 512 KiB, four
+// million in the largest page read.
+BENCHMARK(BM_DistinctColours)
+    ->ArgsProduct({{512, 32768}, {4000, 8000, 16000, 0}})
+    ->Unit(benchmark::kMillisecond);
+
+// A page that is one huge piece of one kind: what it is before and after a
+// run of "a" that fills it to the size.
+struct Shape {
+  const char* name;
+  std::string before;
+  std::string after;
+};
+
+const std::vector<Shape>& shapes() {
+  static const std::vector<Shape> all{
+      {"text", "<html><body><p>", "</p></body></html>"},
+      {"img_src", "<img src='", "'>"},
+      {"img_alt", "<img src='/a.jpg' alt='", "'>"},
+      {"meta_name", "<meta name='", "' content='x'>"},
+      {"meta_description", "<meta name='description' content='", "'>"},
+      {"meta_og_image", "<meta property='og:image' content='", "'>"},
+      {"meta_theme_color", "<meta name='theme-color' content='", "'>"},
+      {"stylesheet_href", "<link rel='stylesheet' href='", "'>"},
+      {"link_href", "<a href='https://www.facebook.com/", "'>x</a>"},
+      {"unquoted_tag", "<img src=", ">"},
+      {"attribute_name", "<img ", "='x'>"},
+      {"comment", "<!-- ", " -->"},
+      {"style_element", "<style>p{color:#c0392b}", "</style>"},
+      {"script_element", "<script>var a='", "';</script>"},
+      {"font_family", "<style>p{font-family:'", "'}</style>"},
+      {"title", "<title>", "</title>"},
+  };
+  return all;
+}
+
+std::string shape_page(const Shape& shape, size_t bytes) {
+  std::string page = shape.before;
+  page.append(bytes - shape.before.size() - shape.after.size(), 'a');
+  return page + shape.after;
+}
+
+// One tag of many small attributes, each with a name of its own.
+std::string many_attributes_page(size_t bytes) {
+  std::string page = "<img src='/a.jpg'";
+  std::string name = "a";
+  while (page.size() < bytes) {
+    page += " " + name + "='1'";
+    for (size_t i = name.size(); i-- > 0;) {  // the next name: a, b, …, z, aa, ab, …
+      if (name[i] != 'z') {
+        ++name[i];
+        break;
+      }
+      name[i] = 'a';
+      if (i == 0) name.insert(name.begin(), 'a');
+    }
+  }
+  return page + ">";
+}
+
+// The page from a local server, analysed by `at_once` commands at the same time.
+void analyze_through_command(benchmark::State& state, const std::string& body, int at_once) {
+  test::LocalServer server;
+  server.routes().Get("/", [&body](const httplib::Request&, httplib::Response& res) {
+    // Sent from the one copy, piece by piece: the server holds no copy per request.
+    res.set_content_provider(body.size(), "text/html; charset=utf-8",
+                             [&body](size_t offset, size_t length, httplib::DataSink& sink) {
+                               return sink.write(body.data() + offset, std::min<size_t>(length, 1 << 20));
+                             });
+  });
+  server.start();
+  const auto client = HttpClient::build(site_client_settings()).value();
+  const auto analyze = [&] {
+    test::CallFixture fx;
+    fx.state->site_client = client;
+    // On this thread, so that all it freed is freed when it returns.
+    command_analyze_site(fx.make("analyze_site", {{"url", server.url("/")}}));
+    if (!fx.out->answer_ok()) state.SkipWithError("no answer");
+  };
+  analyze();  // patterns compiled, connections open
+  for (auto _ : state) {
+    const size_t base = in_use.load();
+    peak = base;
+    std::vector<std::thread> calls;
+    for (int i = 0; i < at_once; ++i) calls.emplace_back(analyze);
+    for (auto& call : calls) call.join();
+    state.counters["peak_heap_MB"] = static_cast<double>(peak.load() - base) / 1e6;
+  }
+  state.counters["page_MB"] = static_cast<double>(body.size()) / 1e6;
+}
+
+constexpr size_t shape_bytes = 31u << 20;
+
+const bool shapes_registered = [] {
+  for (const Shape& shape : shapes()) {
+    for (const int at_once : {1, 8}) {
+      benchmark::RegisterBenchmark(("BM_AnalyzeSite/" + std::string(shape.name) + "/" + std::to_string(at_once)).c_str(),
+                                   [&shape, at_once](benchmark::State& state) {
+                                     analyze_through_command(state, shape_page(shape, shape_bytes), at_once);
+                                   })
+          ->Iterations(1)
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  for (const int at_once : {1, 8}) {
+    benchmark::RegisterBenchmark(("BM_AnalyzeSite/many_attributes/" + std::to_string(at_once)).c_str(),
+                                 [at_once](benchmark::State& state) {
+                                   analyze_through_command(state, many_attributes_page(shape_bytes), at_once);
+                                 })
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 }  // namespace
 
