@@ -41,8 +41,7 @@ std::vector<std::string> stylesheet_links(std::string_view markup, const Url& pa
   while (sheets.size() < max_sheets) {
     const auto match = matches.next();
     if (!match) break;
-    const AttributeMap attributes = tag_attrs(match->whole());
-    const std::string* href = attribute(attributes, "href");
+    const auto href = TagAttributes(match->whole(), {"href"})["href"];
     if (!href) continue;
     auto address = resolve_link(page, *href);
     if (!address) continue;
