@@ -1,5 +1,7 @@
 #include "site/link_resolution.h"
 
+#include <utility>
+
 #include "lib/unicode_text.h"
 
 namespace welm::site {
@@ -11,9 +13,9 @@ std::optional<Url> resolve_link_url(const Url& base, std::string_view href) {
 }
 
 std::optional<std::string> resolve_link(const Url& base, std::string_view href) {
-  const auto parsed = resolve_link_url(base, href);
+  auto parsed = resolve_link_url(base, href);
   if (!parsed) return std::nullopt;
-  return parsed->href();
+  return std::move(*parsed).href();
 }
 
 }  // namespace welm::site

@@ -34,7 +34,7 @@ ImageAddress resolve_image(const Url& page, std::string_view source, std::string
   auto url = resolve_link_url(page, source);
   if (!url) return {};
   const bool own = url->host && !url->host->empty() && domain_matches(strip_www(*url->host), page_host);
-  return {url->href(), own};
+  return {std::move(*url).href(), own};
 }
 
 // An address longer than this is not kept for a repeat of its source: it

@@ -56,6 +56,9 @@ std::vector<std::string> stylesheet_links(std::string_view markup, const Url& pa
 
 void append_sheets(const HttpClient& client, const std::vector<std::string>& sheets, std::string& style_text) {
   for (const auto& address : sheets) {
+    // libcurl takes no longer address (CURL_MAX_INPUT_LENGTH): such a sheet
+    // fails before any request, here without the copies that trying makes.
+    if (address.size() > longest_sent_address) continue;
     const auto fetched = fetch_site_text(client, address, {sheet_byte_cap, Oversize::cut, false});
     if (!fetched || !fetched->text) continue;
     style_text.append(first_chars(*fetched->text, sheet_chars));

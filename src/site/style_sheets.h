@@ -16,6 +16,8 @@ inline constexpr size_t max_sheets = 3;
 inline constexpr size_t sheet_chars = 400000;
 // A sheet is read no further: its first characters are all that is kept.
 inline constexpr size_t sheet_byte_cap = 4 * 1024 * 1024;
+// The longest address the HTTP client sends.
+inline constexpr size_t longest_sent_address = 8'000'000;
 
 // The first style text as pieces that follow one another: the contents of
 // the style blocks in document order, a line feed between two, then the

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "site/charset_decoding.h"
+#include "site/page_shapes.h"
 #include "site/site_analysis_command.h"
 #include "support/local_server.h"
 #include "support/recording_responder.h"
@@ -205,63 +206,10 @@ BENCHMARK(BM_DistinctColours)
     ->ArgsProduct({{512, 32768}, {4000, 8000, 16000, 0}})
     ->Unit(benchmark::kMillisecond);
 
-// A page that is one huge piece of one kind: what it is before and after a
-// run of "a" that fills it to the size.
-struct Shape {
-  const char* name;
-  std::string before;
-  std::string after;
-};
-
-const std::vector<Shape>& shapes() {
-  static const std::vector<Shape> all{
-      {"text", "<html><body><p>", "</p></body></html>"},
-      {"img_src", "<img src='", "'>"},
-      {"img_alt", "<img src='/a.jpg' alt='", "'>"},
-      {"meta_name", "<meta name='", "' content='x'>"},
-      {"meta_description", "<meta name='description' content='", "'>"},
-      {"meta_og_image", "<meta property='og:image' content='", "'>"},
-      {"meta_theme_color", "<meta name='theme-color' content='", "'>"},
-      {"stylesheet_href", "<link rel='stylesheet' href='", "'>"},
-      {"link_href", "<a href='https://www.facebook.com/", "'>x</a>"},
-      {"unquoted_tag", "<img src=", ">"},
-      {"attribute_name", "<img ", "='x'>"},
-      {"comment", "<!-- ", " -->"},
-      {"style_element", "<style>p{color:#c0392b}", "</style>"},
-      {"script_element", "<script>var a='", "';</script>"},
-      {"font_family", "<style>p{font-family:'", "'}</style>"},
-      {"title", "<title>", "</title>"},
-  };
-  return all;
-}
-
-std::string shape_page(const Shape& shape, size_t bytes) {
-  std::string page = shape.before;
-  page.append(bytes - shape.before.size() - shape.after.size(), 'a');
-  return page + shape.after;
-}
-
-// One tag of many small attributes, each with a name of its own.
-std::string many_attributes_page(size_t bytes) {
-  std::string page = "<img src='/a.jpg'";
-  std::string name = "a";
-  while (page.size() < bytes) {
-    page += " " + name + "='1'";
-    for (size_t i = name.size(); i-- > 0;) {  // the next name: a, b, …, z, aa, ab, …
-      if (name[i] != 'z') {
-        ++name[i];
-        break;
-      }
-      name[i] = 'a';
-      if (i == 0) name.insert(name.begin(), 'a');
-    }
-  }
-  return page + ">";
-}
-
 // The page from a local server, analysed by `at_once` commands at the same time.
 void analyze_through_command(benchmark::State& state, const std::string& body, int at_once) {
   test::LocalServer server;
+  server.routes().set_keep_alive_max_count(1);  // no idle connection holds the server at its end
   server.routes().Get("/", [&body](const httplib::Request&, httplib::Response& res) {
     // Sent from the one copy, piece by piece: the server holds no copy per request.
     res.set_content_provider(body.size(), "text/html; charset=utf-8",
@@ -293,23 +241,15 @@ void analyze_through_command(benchmark::State& state, const std::string& body, i
 constexpr size_t shape_bytes = 31u << 20;
 
 const bool shapes_registered = [] {
-  for (const Shape& shape : shapes()) {
+  for (const auto& shape : site::test::page_shapes()) {
     for (const int at_once : {1, 8}) {
       benchmark::RegisterBenchmark(("BM_AnalyzeSite/" + std::string(shape.name) + "/" + std::to_string(at_once)).c_str(),
-                                   [&shape, at_once](benchmark::State& state) {
-                                     analyze_through_command(state, shape_page(shape, shape_bytes), at_once);
+                                   [shape, at_once](benchmark::State& state) {
+                                     analyze_through_command(state, shape.page(shape_bytes), at_once);
                                    })
           ->Iterations(1)
           ->Unit(benchmark::kMillisecond);
     }
-  }
-  for (const int at_once : {1, 8}) {
-    benchmark::RegisterBenchmark(("BM_AnalyzeSite/many_attributes/" + std::to_string(at_once)).c_str(),
-                                 [at_once](benchmark::State& state) {
-                                   analyze_through_command(state, many_attributes_page(shape_bytes), at_once);
-                                 })
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
   }
   return true;
 }();
