@@ -25,20 +25,32 @@ void note_allocation(void* block) {
 
 }  // namespace
 
-// They pair malloc with free, which GCC cannot see through.
+// Every form without an alignment is replaced, so that none of the library's
+// (or a sanitizer's) is paired with these. They pair malloc with free, which
+// GCC cannot see through.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
   void* block = std::malloc(size ? size : 1);
-  if (!block) throw std::bad_alloc();
-  note_allocation(block);
+  if (block) note_allocation(block);
   return block;
 }
+void* operator new(size_t size) {
+  void* block = operator new(size, std::nothrow);
+  if (!block) throw std::bad_alloc();
+  return block;
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return operator new(size, std::nothrow); }
 void operator delete(void* block) noexcept {
   if (block) in_use -= malloc_usable_size(block);
   std::free(block);
 }
 void operator delete(void* block, size_t) noexcept { operator delete(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { operator delete(block); }
+void operator delete[](void* block) noexcept { operator delete(block); }
+void operator delete[](void* block, size_t) noexcept { operator delete(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { operator delete(block); }
 #pragma GCC diagnostic pop
 
 namespace welm::site::test {
