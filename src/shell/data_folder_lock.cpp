@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lib/app_identity.h"
+#include "lib/file_io.h"
 
 namespace welm {
 
@@ -131,14 +132,14 @@ DataFolderLock& DataFolderLock::operator=(DataFolderLock&& other) noexcept {
 DataFolderLock DataFolderLock::take(const std::filesystem::path& data_dir) {
   DataFolderLock lock;
   const auto path = lock_file_path(data_dir);
-  std::error_code unmade;
-  std::filesystem::create_directories(path.parent_path(), unmade);
+  // Folders made here are the user's data folders' parents: private, as the save makes them.
+  const auto unmade = create_folders(path.parent_path(), 0700);
   // Close-on-exec: a restarted program must not inherit the old one's claim.
   // A folder there fails to open for writing; a link is refused, not followed.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     // A missing file in a folder that could not be made: the folder is the trouble.
-    lock.problem_ = lock_problem(path, errno == ENOENT && unmade ? unmade.value() : errno);
+    lock.problem_ = lock_problem(path, errno == ENOENT && unmade ? unmade->code : errno);
     return lock;
   }
   int taken = 0;
