@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/signing_tools.h"
