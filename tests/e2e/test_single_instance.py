@@ -20,6 +20,9 @@ class SessionBus:
     """A private session bus for the test, as a desktop session has one."""
 
     def __init__(self):
+        if not shutil.which("dbus-daemon"):
+            raise AssertionError("dbus-daemon is missing: scripts/install-deps.sh installs it "
+                                 "(Debian package dbus-daemon)")
         self.process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.address = self.process.stdout.readline().strip()
@@ -195,7 +198,6 @@ LOCK_PATH_CASES = [
 ]
 
 
-@unittest.skipUnless(shutil.which("dbus-daemon"), "dbus-daemon is needed (Debian package dbus-daemon)")
 class SingleInstanceTest(unittest.TestCase):
     def keeps_saving(self, window):
         self.assertEqual(window.invoke("save_state", {"data": DOCUMENT}), {"ok": None})

@@ -18,7 +18,7 @@ std::string repeat(const std::string& piece, int times) {
   return out;
 }
 
-TEST(ColorRanking, Table) {
+TEST(ColorRanking, TheSixCommonestColoursThatAreNoGreyByCountThenText) {
   struct Case {
     const char* label;
     std::string style;
@@ -87,7 +87,7 @@ TEST(ColorRanking, CountsBeyondSixteenBits) {
             (std::vector<std::string>{"#ff0000", "#0000ff", "#ff00ff", "#00ff00", "#c00000", "#c00001"}));
 }
 
-TEST(FontRanking, Table) {
+TEST(FontRanking, GoogleFamiliesThenFirstFamiliesNoSystemOrIconFontAtMostFour) {
   struct Case {
     const char* label;
     std::string style;
