@@ -5,13 +5,10 @@
 #include <filesystem>
 
 #include "platform/painting_choice.h"
-#include "shell/access.h"
 
 namespace welm {
 
-namespace {
-
-Result<bool, std::string> launch(const std::string& uri) {
+Result<bool, std::string> open_uri(const std::string& uri) {
   GAppLaunchContext* context = g_app_launch_context_new();
   if (const char* variable = own_painter_variable()) g_app_launch_context_unsetenv(context, variable);
   GError* error = nullptr;
@@ -25,13 +22,6 @@ Result<bool, std::string> launch(const std::string& uri) {
   return true;
 }
 
-}  // namespace
-
-Result<bool, std::string> open_url(const std::string& url) {
-  if (!in_opener_scope(url)) return fail("Not allowed to open url " + url);
-  return launch(url);
-}
-
 namespace {
 
 struct Reveal {
@@ -40,7 +30,7 @@ struct Reveal {
 };
 
 void open_folder_instead(Reveal* reveal) {
-  reveal->done(launch(reveal->folder_uri));
+  reveal->done(open_uri(reveal->folder_uri));
   delete reveal;
 }
 
@@ -49,7 +39,6 @@ void open_folder_instead(Reveal* reveal) {
 void reveal_item_in_dir(const std::string& path, std::function<void(Result<bool, std::string>)> done) {
   namespace fs = std::filesystem;
   const fs::path item(path);
-  if (!item.is_absolute()) return done(fail(std::string("Pfad muss absolut sein")));
   gchar* uri = g_filename_to_uri(item.c_str(), nullptr, nullptr);
   gchar* folder = g_filename_to_uri(item.parent_path().c_str(), nullptr, nullptr);
   if (!uri || !folder) {

@@ -7,8 +7,9 @@
 
 namespace welm {
 
-// Only URLs in the opener's scope are handed on; anything else is refused.
-Result<bool, std::string> open_url(const std::string& url);
+// Hands `uri` to the system's handler for its scheme. The caller decides
+// what may go: the page's links only within the opener's scope (access.h).
+Result<bool, std::string> open_uri(const std::string& uri);
 
 // Shows an absolute path in the file manager (its folder opened when no file
 // manager answers on the session bus). Never waits on the bus: `done` runs

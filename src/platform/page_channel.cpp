@@ -61,6 +61,10 @@ void PageReply::send(bool ok, const std::string& json) {
   call_page_function(view_, "window.__welm_answer(number, answer);", arguments);
 }
 
+std::shared_ptr<Responder> PageReply::responder() {
+  return std::make_shared<PageResponder>(view_, shared_from_this());
+}
+
 void deliver_event(WebKitWebView* view, const std::string& event, const std::string& payload_json) {
   GVariantDict arguments;
   g_variant_dict_init(&arguments, nullptr);

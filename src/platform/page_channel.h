@@ -2,9 +2,11 @@
 // Delivers answers and events to the page on the main loop, in posting order.
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <string>
 
 #include "lib/call.h"
+#include "shell/message_reply.h"
 
 namespace welm {
 
@@ -18,13 +20,14 @@ namespace welm {
 // travels as the message's own reply; one given later is delivered to the
 // page like an event, under a number that the reply names (`{"later": n}`).
 // Everything here runs on the main loop.
-class PageReply {
+class PageReply : public MessageReply, public std::enable_shared_from_this<PageReply> {
  public:
   PageReply(WebKitWebView* view, WebKitScriptMessageReply* reply, JSCValue* message);
-  ~PageReply();
+  ~PageReply() override;
   PageReply(const PageReply&) = delete;
   PageReply& operator=(const PageReply&) = delete;
-  void send(bool ok, const std::string& json);
+  void send(bool ok, const std::string& json) override;
+  std::shared_ptr<Responder> responder() override;
   // Called as the message handler returns: from here on the answer goes the later road.
   void end_handling();
 

@@ -11,18 +11,13 @@
 #include <string>
 
 #include "lib/result.h"
+#include "shell/start_up.h"
 
 namespace welm {
 
 // Set by a restart for the program it starts: the process id of the copy
 // being replaced, which the new one waits for before it claims the folder.
 inline constexpr const char* replaced_process_variable = "WELM_REPLACES_PID";
-
-enum class FolderOwner {
-  this_process,  // it now serves the folder
-  other_copy,    // a running copy does, and has been asked to come to the front
-                 // (over the session bus, when there is one): this one ends
-};
 
 // Called once, before the window exists. Fails, with the German text the
 // user is shown, when the lock file cannot be taken; the process then ends

@@ -11,15 +11,10 @@
 #include "platform/page_channel.h"
 #include "platform/page_printing.h"
 #include "platform/restart.h"
-#include "platform/shell_operations.h"
 #include "shell/access.h"
 #include "shell/bridge_script.h"
-#include "shell/page_invoke.h"
-#include "shell/page_message.h"
 
 namespace welm {
-
-using nlohmann::json;
 
 namespace {
 
@@ -68,23 +63,12 @@ void set_icon_after_first_frame(GtkWindow* window, const std::string& icon_name,
   }), icon);
 }
 
-void reply_error(const std::shared_ptr<PageReply>& reply, const std::string& text) {
-  reply->send(false, json(text).dump());
-}
-
 std::string text_of(JSCValue* string) {
   gchar* raw = jsc_value_to_string(string);
   std::string text = raw ? raw : "";
   g_free(raw);
   return text;
 }
-
-struct MessagePart {
-  int64_t message = 0;
-  int64_t index = 0;
-  bool last = false;
-  std::string text;
-};
 
 // A part of a long message is the list [message, index, last, text].
 std::optional<MessagePart> read_message_part(JSCValue* list) {
@@ -106,9 +90,19 @@ std::optional<MessagePart> read_message_part(JSCValue* list) {
   return part;
 }
 
+// The message as the page posted it: one JSON text, or a part of a long one.
+IncomingMessage read_message(JSCValue* message) {
+  if (jsc_value_is_string(message)) return text_of(message);
+  if (jsc_value_is_array(message)) {
+    if (auto part = read_message_part(message)) return std::move(*part);
+  }
+  return std::monostate();
+}
+
 }  // namespace
 
-WebWindow::WebWindow(const AppContext& context, bool automation) : context_(context) {
+WebWindow::WebWindow(const AppContext& context, bool automation)
+    : context_(context), inbox_(context, desktop_, data_file_writer()) {
   // Ephemeral: the page keeps nothing of its own (the user's data live in the
   // data file), and no browser files appear beside it.
   WebKitWebContext* web_context = webkit_web_context_new_ephemeral();
@@ -140,7 +134,7 @@ WebWindow::WebWindow(const AppContext& context, bool automation) : context_(cont
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebWindow::on_decide_policy), this);
   // Parts of messages the old page left open are dropped when a page starts loading.
   g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-                     if (event == WEBKIT_LOAD_STARTED) static_cast<WebWindow*>(self)->parts_.clear();
+                     if (event == WEBKIT_LOAD_STARTED) static_cast<WebWindow*>(self)->inbox_.page_started();
                    }),
                    this);
   // No second window, ever: the page's window.open() and target links get none.
@@ -173,17 +167,13 @@ WebWindow::WebWindow(const AppContext& context, bool automation) : context_(cont
                    }),
                    window_);
 
-  shell_ = std::make_unique<ShellOperations>(context_, view_);
   handle_page_printing(view_, GTK_WINDOW(window_), print_file_from_environment());
   gtk_widget_show_all(window_);
 }
 
 WebWindow::~WebWindow() = default;
 
-void WebWindow::serve_state(std::shared_ptr<const AppState> state) {
-  state_ = state;
-  shell_->serve_state(std::move(state));
-}
+void WebWindow::serve_state(std::shared_ptr<const AppState> state) { inbox_.serve_state(std::move(state)); }
 
 void WebWindow::load_start_page() {
   webkit_web_view_load_uri(view_, (std::string(own_origin) + context_.window.start_page).c_str());
@@ -199,63 +189,9 @@ gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* message, Web
     ~EndHandling() { reply->end_handling(); }
   } end_handling{reply};
 
-  // The calling view must show a page of the own origin.
+  // The inbox refuses it unless the calling view shows a page of the own origin.
   const gchar* page = webkit_web_view_get_uri(self->view_);
-  const std::string page_uri = page ? page : "";
-  if (!is_own_origin(page_uri)) {
-    reply_error(reply, "Zugriff verweigert");
-    return TRUE;
-  }
-  // Each message is one JSON text, whole or in parts; only its head is read on the main loop.
-  std::string text;
-  if (jsc_value_is_array(message)) {
-    auto part = read_message_part(message);
-    const auto outcome = part ? self->parts_.add(part->message, part->index, part->last, std::move(part->text), text)
-                              : MessageParts::Outcome::refused;
-    if (outcome == MessageParts::Outcome::more) {
-      reply->send(true, "null");
-      return TRUE;
-    }
-    if (outcome == MessageParts::Outcome::refused) {
-      reply_error(reply, invalid_message_text);
-      return TRUE;
-    }
-  } else if (jsc_value_is_string(message)) {
-    text = text_of(message);
-  } else {
-    reply_error(reply, invalid_message_text);
-    return TRUE;
-  }
-  const PageEnvelope envelope = peek_envelope(text);
-  if (envelope.kind == "invoke") {
-    if (!self->state_) {
-      reply_error(reply, "state not managed for field `state` on command `" + envelope.command + "`");
-      return TRUE;
-    }
-    serve_invoke(std::move(text), envelope, std::make_shared<PageResponder>(self->view_, reply), self->state_,
-                 data_file_writer());
-    return TRUE;
-  }
-  if (envelope.kind != "shell") {
-    reply_error(reply, invalid_message_text);
-    return TRUE;
-  }
-  // Shell operations are small and run on the main loop: read whole here.
-  auto body = read_page_message(std::move(text));
-  const auto text_field = [&body](const char* key) {
-    const auto it = body->find(key);
-    return it != body->end() && it->is_string() ? it->get<std::string>() : std::string();
-  };
-  if (!body || !body->is_object() || text_field("kind") != "shell") {
-    reply_error(reply, invalid_message_text);
-    return TRUE;
-  }
-  const std::string operation = text_field("op");
-  if (!admit_shell_operation(self->context_.window.label, page_uri, operation)) {
-    reply_error(reply, operation + " not allowed");
-  } else {
-    self->shell_->run(operation, *body, reply);
-  }
+  self->inbox_.receive(page ? page : "", read_message(message), reply);
   return TRUE;
 }
 
@@ -275,7 +211,7 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
   }
   // The view never leaves its page: links the user follows go to the
   // system's handler, anything else (a dropped file, a script) goes nowhere.
-  if (webkit_navigation_action_is_user_gesture(action) && in_opener_scope(uri)) (void)open_url(uri);
+  if (webkit_navigation_action_is_user_gesture(action) && in_opener_scope(uri)) (void)open_uri(uri);
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }

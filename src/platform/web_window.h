@@ -7,12 +7,11 @@
 #include <memory>
 
 #include "lib/app_state.h"
+#include "platform/gtk_desktop.h"
 #include "shell/app_context.h"
-#include "shell/message_parts.h"
+#include "shell/page_inbox.h"
 
 namespace welm {
-
-class ShellOperations;
 
 class WebWindow {
  public:
@@ -37,9 +36,8 @@ class WebWindow {
   const AppContext& context_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
-  std::shared_ptr<const AppState> state_;
-  std::unique_ptr<ShellOperations> shell_;
-  MessageParts parts_;  // long messages from the page, until their last part
+  GtkDesktop desktop_;
+  PageInbox inbox_;
 };
 
 }  // namespace welm

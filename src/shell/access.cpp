@@ -1,6 +1,6 @@
 #include "shell/access.h"
 
-#include <array>
+#include "shell/shell_operations.h"
 
 namespace welm {
 
@@ -16,18 +16,8 @@ bool is_start_page(std::string_view uri, std::string_view start_page) {
          uri.substr(own_origin.size()) == start_page;
 }
 
-bool is_granted_operation(std::string_view operation) {
-  static constexpr std::array<std::string_view, 6> granted = {
-      "app.getVersion", "opener.openUrl", "opener.revealItemInDir",
-      "process.relaunch", "updater.check", "updater.downloadAndInstall"};
-  for (const auto name : granted) {
-    if (name == operation) return true;
-  }
-  return false;
-}
-
 bool admit_shell_operation(std::string_view window_label, std::string_view page_uri, std::string_view operation) {
-  return window_label == main_window_label && is_own_origin(page_uri) && is_granted_operation(operation);
+  return window_label == main_window_label && is_own_origin(page_uri) && is_shell_operation(operation);
 }
 
 bool in_opener_scope(std::string_view url) {

@@ -17,10 +17,8 @@ bool is_own_origin(std::string_view uri);
 // also with a fragment; the only page the window may show.
 bool is_start_page(std::string_view uri, std::string_view start_page);
 
-// Shell operations the page of window `main` is granted.
-bool is_granted_operation(std::string_view operation);
-
-// The whole decision for one shell operation.
+// The whole decision for one shell operation: granted are the operations of
+// the shell's table (shell_operations.cpp), to window `main` on its own pages.
 bool admit_shell_operation(std::string_view window_label, std::string_view page_uri, std::string_view operation);
 
 // The link opener's scope: "mailto:*", "tel:*", "http://*", "https://*".

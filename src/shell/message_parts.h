@@ -10,6 +10,14 @@
 
 namespace welm {
 
+// One part as the page sends it: the list [message, index, last, text].
+struct MessagePart {
+  int64_t message = 0;
+  int64_t index = 0;
+  bool last = false;
+  std::string text;
+};
+
 class MessageParts {
  public:
   enum class Outcome { more, whole, refused };

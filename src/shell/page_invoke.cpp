@@ -13,11 +13,6 @@ using nlohmann::json;
 
 namespace {
 
-std::string text_field(const json& message, const char* key) {
-  const auto it = message.find(key);
-  return it != message.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 // The command's name and arguments, or nothing when the message is no
 // invoke of `expected` (any command when empty).
 std::optional<std::pair<std::string, json>> read_invoke(std::string text, const std::string& expected,

@@ -96,4 +96,9 @@ Result<json, JsonReadError> read_page_message(std::string text) {
   return read_json_text(text, page_message_depth);
 }
 
+std::string text_field(const json& message, const char* key) {
+  const auto it = message.find(key);
+  return it != message.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 }  // namespace welm

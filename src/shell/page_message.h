@@ -29,6 +29,9 @@ inline constexpr int page_message_depth = max_json_depth + 2;
 // U+FFFD: the page's own strings may hold one, and they must stay storable.
 Result<nlohmann::json, JsonReadError> read_page_message(std::string text);
 
+// The text member `key` of a message read whole; empty when it is missing or no text.
+std::string text_field(const nlohmann::json& message, const char* key);
+
 // Rewrites each "\uD800"-like escape that is not half of a pair to "\uFFFD",
 // in place; escaped backslashes are left alone.
 void replace_lone_surrogate_escapes(std::string& text);

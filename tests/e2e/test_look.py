@@ -3,7 +3,6 @@ breakpoint in every view, the smallest window, selects and an empty date field i
 outside texts in another script."""
 import json
 import os
-import time
 import unittest
 
 from welm_driver import WelmWindow, scratch_dir
@@ -70,6 +69,14 @@ image.src = 'data:image/png;base64,' + png;
 """
 
 
+# Waits until the next frame is drawn and the one after it begins: the layout, scroll bars and media queries
+# after a change are settled, and the frame that shows them is on the screen.
+NEXT_FRAME_DRAWN = """
+const done = arguments[arguments.length - 1];
+requestAnimationFrame(() => requestAnimationFrame(() => done()));
+"""
+
+
 def distance(a, b):
     return max(abs(x - y) for x, y in zip(a, b))
 
@@ -109,7 +116,7 @@ class LookTest(unittest.TestCase):
             element.scrollIntoView({block: 'center'});
             const r = element.getBoundingClientRect();
             return [Math.ceil(r.left), Math.ceil(r.top), Math.floor(r.width), Math.floor(r.height)];""", css)
-        time.sleep(0.1)  # painted after scrolling
+        window.async_script(NEXT_FRAME_DRAWN)
         png = window._request("GET", f"/session/{window.session}/screenshot")
         rows = window.async_script(PIXELS, png, box)
         self.assertIsNotNone(rows, css)
@@ -121,7 +128,7 @@ class LookTest(unittest.TestCase):
             window = self.open_window(width)
             for view in VIEWS:
                 self.show(window, view)
-                time.sleep(0.1)  # a layout after the switch
+                window.async_script(NEXT_FRAME_DRAWN)
                 with self.subTest(width=width, view=view):
                     self.assertEqual(window.script("return getComputedStyle(document.querySelector('.shell')).display"),
                                      frame)

@@ -25,11 +25,15 @@ class ShellTest(unittest.TestCase):
         self.assertEqual(self.window.script("return document.title"), "Welm")
 
     def test_inline_script_is_blocked_by_the_policy(self):
-        ran = self.window.async_script(
+        # A script let through runs as it is inserted; a refused one is reported by an event afterwards.
+        outcome = self.window.async_script(
             "const done = arguments[0]; window.__inlineRan = false;"
             "const s = document.createElement('script'); s.textContent = 'window.__inlineRan = true;';"
-            "document.head.appendChild(s); setTimeout(() => done(window.__inlineRan), 200);")
-        self.assertFalse(ran)
+            "s.addEventListener('securitypolicyviolation',"
+            " (event) => done({refused: event.blockedURI, ran: window.__inlineRan}), {once: true});"
+            "document.head.appendChild(s);"
+            "if (window.__inlineRan) done({refused: null, ran: true});")
+        self.assertEqual(outcome, {"refused": "inline", "ran": False})
 
     def test_page_is_served_with_the_policy(self):
         policy = self.window.async_script(

@@ -8,6 +8,7 @@
 #include "lib/downloads_folder.h"
 #include "lib/temp_folder.h"
 #include "support/recording_responder.h"
+#include "support/scoped_environment.h"
 
 namespace welm {
 namespace {
@@ -15,36 +16,12 @@ namespace {
 using nlohmann::json;
 using test::CallFixture;
 using test::read_bytes;
+using test::ScopedEnvironment;
 using test::TempFolder;
 using test::write_bytes;
 namespace fs = std::filesystem;
 
 const std::string bom = "\xEF\xBB\xBF";
-
-// Sets environment variables for one test and puts the old values back.
-class ScopedEnvironment {
- public:
-  void set(const std::string& name, const std::optional<std::string>& value) {
-    if (!saved_.contains(name)) {
-      const char* old = std::getenv(name.c_str());
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    apply(name, value);
-  }
-  ~ScopedEnvironment() {
-    for (const auto& [name, value] : saved_) apply(name, value);
-    ::tzset();
-  }
-
- private:
-  static void apply(const std::string& name, const std::optional<std::string>& value) {
-    if (value)
-      ::setenv(name.c_str(), value->c_str(), 1);
-    else
-      ::unsetenv(name.c_str());
-  }
-  std::map<std::string, std::optional<std::string>> saved_;
-};
 
 TEST(DownloadsFolder, UserDirsLines) {
   const fs::path home = "/home/pia";

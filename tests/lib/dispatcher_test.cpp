@@ -5,6 +5,8 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "lib/store.h"
 #include "lib/temp_folder.h"
@@ -31,29 +33,6 @@ TEST(Dispatcher, UnknownNamesAreNotHandled) {
   EXPECT_EQ(command_not_found_text("Platform"), "Command Platform not found");
 }
 
-// Every command the table gives the writer waits for the writer's earlier
-// work, whatever its name: a row added as writer-served keeps the order with saves.
-TEST(Dispatcher, EveryWriterCommandOfTheTableTakesTheWritersOrder) {
-  test::TempFolder root;
-  DataFileWriter writer(&save_state);
-  std::promise<void> release;
-  writer.post([held = release.get_future().share()] { held.wait(); });
-  const auto names = writer_command_names();
-  EXPECT_EQ(names, (std::vector<std::string>{"load_state", "save_state", "export_csv"}));
-  std::vector<std::shared_ptr<test::RecordingResponder>> answers;
-  for (const auto& name : names) {
-    CallFixture fx;
-    fx.state->data_dir = root / "data";
-    // No arguments: nothing leaves the test's folder.
-    ASSERT_TRUE(dispatch_command(fx.make(name), writer)) << name;
-    answers.push_back(fx.out);
-  }
-  for (const auto& answer : answers) EXPECT_EQ(answer->answers(), 0);
-  release.set_value();
-  writer.finish();
-  for (const auto& answer : answers) EXPECT_EQ(answer->answers(), 1);
-}
-
 // Notes the thread each answer is given on.
 class ThreadResponder : public Responder {
  public:
@@ -74,6 +53,123 @@ class ThreadResponder : public Responder {
   std::promise<void> answered_;
   std::thread::id answered_on_;
 };
+
+// The answers of several calls as they came: each call's number in the order
+// sent, and the thread it answered on.
+struct AnswerLog {
+  std::mutex mutex;
+  std::vector<std::pair<size_t, std::thread::id>> answers;
+};
+
+class LoggingResponder : public Responder {
+ public:
+  LoggingResponder(std::shared_ptr<AnswerLog> log, size_t number) : log_(std::move(log)), number_(number) {}
+  void answer(bool, std::string) override {
+    std::lock_guard lock(log_->mutex);
+    log_->answers.emplace_back(number_, std::this_thread::get_id());
+  }
+  void emit(std::string, std::string) override {}
+
+ private:
+  std::shared_ptr<AnswerLog> log_;
+  size_t number_;
+};
+
+// A writer held up, as by a slow disk, until released.
+class HeldWriter {
+ public:
+  HeldWriter() {
+    writer.post([this, held = release_.get_future().share()] {
+      thread_ = std::this_thread::get_id();
+      held.wait();
+    });
+  }
+  ~HeldWriter() {
+    if (!released_) release();
+  }
+  // Lets the writer go on and waits until it has done all it was handed; answers its thread.
+  std::thread::id release() {
+    released_ = true;
+    release_.set_value();
+    writer.finish();
+    return thread_;
+  }
+
+  DataFileWriter writer{&save_state};
+
+ private:
+  std::promise<void> release_;
+  bool released_ = false;
+  std::thread::id thread_;
+};
+
+// Every command the table gives the writer, whatever its name, runs on the
+// writer's one thread after the work handed over before it, and the calls
+// answer in the order they arrived.
+TEST(Dispatcher, EveryWriterCommandOfTheTableRunsOnTheWriterInArrivalOrder) {
+  test::TempFolder root;
+  auto state = std::make_shared<AppState>();
+  state->data_dir = root / "data";
+  HeldWriter held;
+  auto log = std::make_shared<AnswerLog>();
+  std::vector<std::string> sent;
+  // Each command twice, the others between; no arguments, so nothing leaves the test's folder.
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& name : writer_command_names()) {
+      const Call call(name, nlohmann::json::object(), std::make_shared<LoggingResponder>(log, sent.size()), state);
+      sent.push_back(name);
+      ASSERT_TRUE(dispatch_command(call, held.writer)) << name;
+    }
+  }
+  {
+    std::lock_guard lock(log->mutex);
+    EXPECT_TRUE(log->answers.empty()) << "answered before the writer's earlier work was done";
+  }
+  const std::thread::id writer_thread = held.release();
+  std::vector<std::pair<size_t, std::thread::id>> expected;
+  for (size_t number = 0; number < sent.size(); ++number) expected.emplace_back(number, writer_thread);
+  EXPECT_EQ(log->answers, expected) << testing::PrintToString(sent);
+}
+
+// However slow the disk, a load sees every save sent before it and none sent after it.
+TEST(Dispatcher, ALoadSeesTheSavesSentBeforeItAndNoneAfter) {
+  test::TempFolder root;
+  auto state = std::make_shared<AppState>();
+  state->data_dir = root / "data";
+  HeldWriter held;
+  const auto send = [&](const std::string& name, nlohmann::json args) {
+    auto out = std::make_shared<test::RecordingResponder>();
+    EXPECT_TRUE(dispatch_command(Call(name, std::move(args), out, state), held.writer)) << name;
+    return out;
+  };
+  std::vector<std::shared_ptr<test::RecordingResponder>> saves;
+  saves.push_back(send("save_state", {{"data", {{"n", 1}}}}));
+  saves.push_back(send("save_state", {{"data", {{"n", 2}}}}));
+  const auto loaded = send("load_state", nlohmann::json::object());
+  saves.push_back(send("save_state", {{"data", {{"n", 3}}}}));
+  held.release();
+  ASSERT_TRUE(loaded->wait_for_answer());
+  EXPECT_EQ(loaded->answer_json(), R"({"n":2})");
+  for (const auto& save : saves) {
+    ASSERT_TRUE(save->wait_for_answer());
+    EXPECT_EQ(save->answer_json(), "null");
+  }
+}
+
+// The caller is the window's main loop: a command that works on the disk never
+// runs there, or a slow disk would freeze the window.
+TEST(Dispatcher, NoCommandOfTheDiskRunsOnTheCallersThread) {
+  test::TempFolder root;
+  auto state = std::make_shared<AppState>();
+  state->data_dir = root / "data";
+  DataFileWriter writer(&save_state);
+  // Without arguments each is refused where it runs, before it writes anything.
+  for (const char* name : {"load_state", "save_state", "export_csv"}) {
+    auto responder = std::make_shared<ThreadResponder>();
+    ASSERT_TRUE(dispatch_command(Call(name, nlohmann::json::object(), responder, state), writer)) << name;
+    EXPECT_NE(responder->wait(), std::this_thread::get_id()) << name;
+  }
+}
 
 // A call is read where its command runs, and handed on no further: `now` on
 // the caller's thread, `task` on one worker of the pool.

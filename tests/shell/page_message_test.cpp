@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "commands/command_table.h"
 #include "lib/store.h"
 #include "lib/temp_folder.h"
 #include "shell/page_invoke.h"
@@ -157,10 +158,11 @@ TEST_F(ServeInvoke, EveryCommandAnswersOnceFromItsLane) {
 }
 
 // The table's `now` commands run on the window's main loop, at once.
-TEST_F(ServeInvoke, ANowCommandAnswersBeforeItsMessageIsHandled) {
-  for (const char* command : {"platform", "data_file"}) {
-    const auto out = send(invoke(command, "{}"));
-    EXPECT_EQ(out->answers(), 1) << command;
+TEST_F(ServeInvoke, EveryNowCommandAnswersBeforeItsMessageIsHandled) {
+  for (const CommandEntry& command : command_table()) {
+    if (command.mode != RunMode::now) continue;
+    const auto out = send(invoke(command.name, "{}"));
+    EXPECT_EQ(out->answers(), 1) << command.name;
   }
 }
 

@@ -26,7 +26,7 @@ std::string repeat(const std::string& piece, int times) {
   return out;
 }
 
-TEST(ColorRanking, Table) {
+TEST(ColorRanking, TheSixCommonestColoursThatAreNoGreyByCountThenText) {
   struct Case {
     const char* label;
     std::string style;
@@ -212,7 +212,7 @@ TEST(ColorRanking, MemoryFollowsTheDistinctColours) {
   }
 }
 
-TEST(FontRanking, Table) {
+TEST(FontRanking, GoogleFamiliesThenFirstFamiliesNoSystemOrIconFontAtMostFour) {
   struct Case {
     const char* label;
     std::string style;

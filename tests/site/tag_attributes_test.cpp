@@ -49,7 +49,7 @@ TEST(BoundedList, PushUnique) {
   EXPECT_EQ(images.size(), 1u);
 }
 
-TEST(TagAttributes, Table) {
+TEST(TagAttributes, OnlyQuotedValuesAreReadByLowerCaseNameTheLastWins) {
   struct Case {
     std::string tag;
     std::vector<std::pair<std::string, std::string>> present;
@@ -81,7 +81,7 @@ TEST(TagAttributes, Table) {
   }
 }
 
-TEST(LinkResolution, Table) {
+TEST(LinkResolution, WebLinksResolveAgainstThePageOthersGiveNothing) {
   const auto base = parse_url("https://www.example.de/leistungen/bad.html?x=1#oben");
   ASSERT_TRUE(base);
   struct Case {

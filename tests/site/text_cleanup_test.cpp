@@ -8,7 +8,7 @@
 namespace welm::site {
 namespace {
 
-TEST(TextCleanup, Table) {
+TEST(TextCleanup, TagsBecomeSpacesCommonReferencesAreDecodedSpaceIsJoined) {
   struct Case {
     std::string in;
     std::string out;

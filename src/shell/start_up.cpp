@@ -1,0 +1,61 @@
+#include "shell/start_up.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "lib/data_file_writer.h"
+#include "lib/http_client.h"
+#include "lib/setup.h"
+
+namespace welm {
+
+ProcessEnd run_application(int argc, char** argv, StartupToolkit& toolkit) {
+  toolkit.record_launch(argc, argv);
+  // Before any thread: the choice is an environment variable.
+  toolkit.choose_painter();
+  // The HTTP library's one-time set-up (TLS included) runs beside the window's; the
+  // start-up hook that builds the clients then finds it done.
+  std::thread(prepare_http_clients).detach();
+  bool automation = false;
+  for (int i = 1; i < argc; ++i) automation = automation || std::strcmp(argv[i], "--automation") == 0;
+
+  static const AppContext context = build_context_on_thread();
+  if (!toolkit.open_display(context, argc, argv)) return {101, "Welm konnte nicht starten: cannot open display"};
+
+  // One copy per data folder: a second one would race the first on the data
+  // file. A folder that cannot be resolved fails in the start-up hook below.
+  if (const auto data_dir = resolve_data_dir()) {
+    const auto owner = toolkit.claim_data_folder(*data_dir);
+    if (!owner) return {101, owner.error()};
+    if (*owner == FolderOwner::other_copy) return {};
+  }
+
+  // The window exists, and its page is loading, before the start-up hook runs; the page
+  // reaches no command before the main loop runs, and by then the state is served.
+  toolkit.open_window(context, automation);
+  auto state = setup_app_state();
+  if (!state) {
+    if (state.error().rfind("HTTP-Client", 0) == 0) return {101, state.error()};
+    return {101, "Failed to setup app: error encountered during setup hook: " + state.error()};
+  }
+  toolkit.serve_state(*state);
+  toolkit.run_main_loop();
+  // Closing the window ends the program; running tasks are abandoned with it,
+  // but saves the page sent before are written first.
+  data_file_writer().finish();
+  return {};
+}
+
+void end_process(const ProcessEnd& end) {
+  if (end.code == 0) {
+    std::fflush(stdout);
+  } else {
+    std::fprintf(stderr, "%s\n", end.message.c_str());
+    std::fflush(stderr);
+  }
+  std::_Exit(end.code);
+}
+
+}  // namespace welm
