@@ -142,20 +142,6 @@ std::string color_page(size_t bytes) {
   return page + "</body></html>";
 }
 
-// `bytes` of colours, `distinct` different ones over and over (0: every one
-// different, as many as the size holds), written as densely as a page can.
-std::string distinct_color_page(size_t bytes, size_t distinct) {
-  std::string page = "<html><body><div>";
-  char color[16];
-  for (size_t n = 0; page.size() < bytes; ++n) {
-    // An odd step walks all 2^24 values before it repeats one; greys are left out.
-    const size_t index = distinct == 0 ? n : n % distinct;
-    std::snprintf(color, sizeof color, "#%06zx;", (0x123456 + index * 40503) & 0xffffff);
-    page += color;
-  }
-  return page + "</div></body></html>";
-}
-
 // Decoding, then what the command does with the markup, without the network.
 void read_whole_page(const std::string& body, const Url& page) {
   std::string markup = site::decode_body(body, "text/html; charset=utf-8");
@@ -190,7 +176,8 @@ void BM_ColorPage(benchmark::State& state) { run(state, color_page(static_cast<s
 // Pages of one size whose colours differ in number: the time for 8,000 or
 // more distinct colours against the time for 4,000 in a page of that size.
 void BM_DistinctColours(benchmark::State& state) {
-  run(state, distinct_color_page(static_cast<size_t>(state.range(0)) * 1024, static_cast<size_t>(state.range(1))));
+  const auto page = site::test::colours("<html><body><div>", "</div></body></html>", static_cast<size_t>(state.range(1)));
+  run(state, page(static_cast<size_t>(state.range(0)) * 1024));
 }
 
 // Sizes in KiB; 32768 is the largest page the command reads.

@@ -42,15 +42,17 @@ inline std::string many_attributes_page(size_t bytes) {
   return page + ">";
 }
 
-// As many different colours as fit, written as densely as a page can,
-// between `before` and `after`.
-inline std::function<std::string(size_t)> colours(std::string before, std::string after) {
-  return [before = std::move(before), after = std::move(after)](size_t bytes) {
+// Colours between `before` and `after`, written as densely as a page can,
+// as many as fit: `distinct` different ones over and over, or with 0 every
+// one different.
+inline std::function<std::string(size_t)> colours(std::string before, std::string after, size_t distinct = 0) {
+  return [before = std::move(before), after = std::move(after), distinct](size_t bytes) {
     std::string page = before;
     char color[16];
-    // An odd step walks all 2^24 values before it repeats one.
     for (size_t n = 0; page.size() + 8 + after.size() <= bytes; ++n) {
-      std::snprintf(color, sizeof color, "#%06zx;", (0x123456 + n * 40503) & 0xffffff);
+      // An odd step walks all 2^24 values before it repeats one.
+      const size_t index = distinct == 0 ? n : n % distinct;
+      std::snprintf(color, sizeof color, "#%06zx;", (0x123456 + index * 40503) & 0xffffff);
       page += color;
     }
     return page + after;
