@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "lib/ascii_text.h"
+#include "lib/unicode_text.h"
 
 namespace welm {
 
@@ -403,6 +404,26 @@ bool is_double_dot(std::string_view s) {
 }
 
 // ---------------------------------------------------------------------------
+// The input
+
+std::string_view trim_c0_and_space(std::string_view input) {
+  const auto is_c0_or_space = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+  while (!input.empty() && is_c0_or_space(input.front())) input.remove_prefix(1);
+  while (!input.empty() && is_c0_or_space(input.back())) input.remove_suffix(1);
+  return input;
+}
+
+// The trimmed input without tabs and line breaks, broken UTF-8 repaired.
+std::string prepare_input(std::string_view input) {
+  std::string out;
+  out.reserve(input.size());
+  for (char c : input) {
+    if (c != '\t' && c != '\n' && c != '\r') out += c;
+  }
+  return well_formed_utf8(out);
+}
+
+// ---------------------------------------------------------------------------
 // The state machine
 
 // A URL while it is being parsed: the path as a list of segments.
@@ -435,8 +456,15 @@ struct UrlRecord {
             has_opaque_path,   std::move(query),    std::move(fragment)};
     if (has_opaque_path) {
       url.path = std::move(opaque_path);
-    } else {
-      for (const std::string& segment : path) url.path += "/" + segment;
+    } else if (!path.empty()) {
+      // The first segment's buffer takes the rest: a path may be megabytes long.
+      url.path = std::move(path.front());
+      url.path.reserve(url.path.size() + 1);
+      url.path.insert(url.path.begin(), '/');
+      for (size_t i = 1; i < path.size(); ++i) {
+        url.path += '/';
+        url.path += path[i];
+      }
     }
     return url;
   }
@@ -467,7 +495,15 @@ enum class State {
 
 class UrlParser {
  public:
-  UrlParser(std::string input, const Url* base) : input_(std::move(input)) {
+  UrlParser(std::string_view input, const Url* base) {
+    // Read in place unless a tab or line break is dropped or a broken byte
+    // repaired: an input may be megabytes long.
+    input = trim_c0_and_space(input);
+    if (input.find_first_of("\t\n\r") != std::string_view::npos || !is_valid_utf8(input)) {
+      prepared_ = prepare_input(input);
+      input = prepared_;
+    }
+    input_ = input;
     if (base != nullptr) base_ = UrlRecord::from(*base);
   }
 
@@ -500,12 +536,34 @@ class UrlParser {
     if (!url_.path.empty()) url_.path.pop_back();
   }
 
+  // Whether the run of scheme characters from the pointer on ends in ":".
+  bool scheme_follows() const {
+    const std::string_view rest = rest_from(pointer_);
+    const auto in_scheme = [](char c) { return is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.'; };
+    const auto end = std::find_if_not(rest.begin(), rest.end(), in_scheme);
+    return end != rest.end() && *end == ':';
+  }
+
+  // A part longer than a few kilobytes is reserved at once, with room for
+  // what may be put before it (the path's "/", the scheme and host in
+  // `href`), not grown by doubling: a URL may be megabytes long. It runs from
+  // the byte at `from` to the first of `ends`.
+  void reserve_long_part(std::string& part, std::ptrdiff_t from, std::string_view ends) const {
+    constexpr size_t long_part = 4096;
+    constexpr size_t room_before = 256;
+    const std::string_view rest = rest_from(from);
+    const size_t length = std::min(rest.find_first_of(ends), rest.size());
+    if (length > long_part) part.reserve(length + room_before);
+  }
+
   void start_query(State& next) {
     url_.query = "";
+    reserve_long_part(*url_.query, pointer_ + 1, "#");
     next = State::query;
   }
   void start_fragment(State& next) {
     url_.fragment = "";
+    reserve_long_part(*url_.fragment, pointer_ + 1, "");
     next = State::fragment;
   }
 
@@ -513,7 +571,10 @@ class UrlParser {
   bool step(int c) {
     switch (state_) {
       case State::scheme_start:
-        if (is_alpha(c)) {
+        if (is_alpha(c) && !scheme_follows()) {
+          state_ = State::no_scheme;  // as the scheme state would find at the run's end, without buffering it
+          --pointer_;
+        } else if (is_alpha(c)) {
           buffer_ += to_lower_ascii(static_cast<char>(c));
           state_ = State::scheme;
         } else {
@@ -794,12 +855,13 @@ class UrlParser {
             if (!slash) url_.path.emplace_back();
           } else {
             if (url_.scheme == "file" && url_.path.empty() && is_windows_drive_letter(buffer_)) buffer_[1] = ':';
-            url_.path.push_back(buffer_);
+            url_.path.push_back(std::move(buffer_));
           }
           buffer_.clear();
           if (c == '?') start_query(state_);
           if (c == '#') start_fragment(state_);
         } else {
+          if (buffer_.empty()) reserve_long_part(buffer_, pointer_, special() ? "/\\?#" : "/?#");
           append_encoded(buffer_, static_cast<char>(c), EncodeSet::path);
         }
         return true;
@@ -820,13 +882,11 @@ class UrlParser {
         return true;
 
       case State::query:
-        if (c == '#' || c == kEof) {
-          const EncodeSet set = special() ? EncodeSet::special_query : EncodeSet::query;
-          for (char b : buffer_) append_encoded(*url_.query, b, set);
-          buffer_.clear();
-          if (c == '#') start_fragment(state_);
-        } else {
-          buffer_ += static_cast<char>(c);
+        // Each byte is encoded by itself, so it goes straight into the query.
+        if (c == '#') {
+          start_fragment(state_);
+        } else if (c != kEof) {
+          append_encoded(*url_.query, static_cast<char>(c), special() ? EncodeSet::special_query : EncodeSet::query);
         }
         return true;
 
@@ -837,7 +897,8 @@ class UrlParser {
     return false;
   }
 
-  std::string input_;
+  std::string prepared_;     // the input when it had to be changed
+  std::string_view input_;  // what is read
   std::optional<UrlRecord> base_;
   UrlRecord url_;
   State state_ = State::scheme_start;
@@ -849,44 +910,80 @@ class UrlParser {
   std::ptrdiff_t pointer_ = 0;
 };
 
-std::string prepare_input(std::string_view input) {
-  const auto is_c0_or_space = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
-  while (!input.empty() && is_c0_or_space(input.front())) input.remove_prefix(1);
-  while (!input.empty() && is_c0_or_space(input.back())) input.remove_suffix(1);
-  std::string out;
-  out.reserve(input.size());
-  for (char c : input) {
-    if (c != '\t' && c != '\n' && c != '\r') out += c;
-  }
-  return well_formed_utf8(out);
-}
-
 }  // namespace
 
-std::optional<Url> parse_url(std::string_view input, const Url* base) {
-  return UrlParser(prepare_input(input), base).run();
-}
+std::optional<Url> parse_url(std::string_view input, const Url* base) { return UrlParser(input, base).run(); }
 
-std::string Url::href() const {
-  std::string out = scheme + ":";
-  if (host) {
+namespace {
+// What stands before the path: the scheme, then the host with what goes with it.
+std::string before_path(const Url& url) {
+  std::string out = url.scheme + ":";
+  if (url.host) {
     out += "//";
-    if (!username.empty() || !password.empty()) {
-      out += username;
-      if (!password.empty()) out += ":" + password;
+    if (!url.username.empty() || !url.password.empty()) {
+      out += url.username;
+      if (!url.password.empty()) out += ":" + url.password;
       out += '@';
     }
-    out += *host;
-    if (port) {
+    out += *url.host;
+    if (url.port) {
       out += ':';
-      out += std::to_string(*port);
+      out += std::to_string(*url.port);
     }
-  } else if (!opaque_path && path.starts_with("//")) {
+  } else if (!url.opaque_path && url.path.starts_with("//")) {
     out += "/.";  // keeps an empty first segment from reading as a host
   }
+  return out;
+}
+
+void append_query_and_fragment(std::string& out, const std::optional<std::string>& query,
+                               const std::optional<std::string>& fragment) {
+  if (query) {
+    out += '?';
+    out += *query;
+  }
+  if (fragment) {
+    out += '#';
+    out += *fragment;
+  }
+}
+}  // namespace
+
+std::string Url::href() const& {
+  std::string out = before_path(*this);
+  out.reserve(out.size() + path.size() + (query ? query->size() + 1 : 0) + (fragment ? fragment->size() + 1 : 0));
   out += path;
-  if (query) out += "?" + *query;
-  if (fragment) out += "#" + *fragment;
+  append_query_and_fragment(out, query, fragment);
+  return out;
+}
+
+std::string Url::href() && {
+  // The longest part keeps its buffer and the rest is put around it.
+  std::string head = before_path(*this);
+  const size_t query_size = query ? query->size() : 0;
+  const size_t fragment_size = fragment ? fragment->size() : 0;
+  const size_t size = head.size() + path.size() + (query ? query_size + 1 : 0) + (fragment ? fragment_size + 1 : 0);
+  std::string out;
+  if (path.size() >= query_size && path.size() >= fragment_size) {
+    out = std::move(path);
+    out.reserve(size);  // without room left by the parser, grown once to the size, not doubled
+    out.insert(0, head);
+    append_query_and_fragment(out, query, fragment);
+  } else if (query_size >= fragment_size) {
+    head += path;
+    head += '?';
+    out = std::move(*query);
+    out.reserve(size);
+    out.insert(0, head);
+    append_query_and_fragment(out, std::nullopt, fragment);
+  } else {
+    head += path;
+    append_query_and_fragment(head, query, std::nullopt);
+    head += '#';
+    out = std::move(*fragment);
+    out.reserve(size);
+    out.insert(0, head);
+  }
   return out;
 }
 

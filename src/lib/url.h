@@ -21,7 +21,10 @@ struct Url {
   std::optional<std::string> query;     // without "?"
   std::optional<std::string> fragment;  // without "#"
 
-  std::string href() const;       // the serialisation
+  std::string href() const&;      // the serialisation
+  // The same from a URL that is given up: its longest part becomes the text
+  // without a copy, which a URL of megabytes needs.
+  std::string href() &&;
   std::string host_name() const;  // host or ""
   std::string origin() const;     // "scheme://host[:port]" for http(s), ws(s), ftp, else "null"
   bool is_http() const { return scheme == "http" || scheme == "https"; }

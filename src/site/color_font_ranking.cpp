@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -31,30 +32,25 @@ constexpr std::array<std::string_view, 23> skipped_font_prefixes{
 
 int hex_value(char digit) { return digit <= '9' ? digit - '0' : digit - 'a' + 10; }
 
-// How often each colour occurs, by its 24-bit value. A few thousand distinct
-// colours stay in a map; a text with more (a page of nothing but colours)
-// gets a 16-bit counter for every possible colour, 32 MiB whatever the text
-// holds, and a colour counted more often than that goes on in a map of its own.
+// How often each colour occurs, by its 24-bit value, in an open-addressing
+// table that grows with the colours seen: its size, and the ranking's walk
+// over it, follow the distinct colours of the text and never the 2^24
+// possible ones. A slot is four bytes, the colour and the last part of its
+// count (1 to 255); a colour counted more often than that carries each 255
+// into a map of its own, which only colours seen hundreds of times enter.
 class ColorCounts {
  public:
   void add(uint32_t rgb) {
-    if (!dense_.empty()) {
-      uint16_t& count = dense_[rgb];
-      if (count == full) {
-        ++beyond_[rgb];
-      } else {
-        ++count;
-      }
-      return;
-    }
-    ++sparse_[rgb];
-    if (sparse_.size() > max_sparse) {
-      dense_.assign(size_t{1} << 24, 0);
-      for (const auto& [color, count] : sparse_) {
-        dense_[color] = static_cast<uint16_t>(std::min<uint64_t>(count, full));
-        if (count > full) beyond_[color] = count - full;
-      }
-      sparse_ = {};
+    if (slots_.empty()) slots_.assign(first_slots, 0);
+    uint32_t& slot = slots_[position(rgb)];
+    if (slot == 0) {
+      slot = rgb << 8 | 1;
+      if (++used_ * 4 > slots_.size() * 3) grow();
+    } else if ((slot & 0xff) == 0xff) {
+      carried_[rgb] += 0xff;
+      slot = rgb << 8 | 1;
+    } else {
+      ++slot;
     }
   }
 
@@ -65,24 +61,15 @@ class ColorCounts {
     const auto ahead = [](const auto& a, const auto& b) {
       return a.first != b.first ? a.first > b.first : a.second < b.second;
     };
-    const auto consider = [&](uint32_t color, uint64_t count) {
+    for (const uint32_t slot : slots_) {
+      if (slot == 0) continue;
+      const uint32_t color = slot >> 8;
+      uint64_t count = slot & 0xff;
+      if (const auto more = carried_.find(color); more != carried_.end()) count += more->second;
       const std::pair<uint64_t, uint32_t> entry{count, color};
-      if (best.size() == limit && !ahead(entry, best.back())) return;
+      if (best.size() == limit && !ahead(entry, best.back())) continue;
       best.insert(std::upper_bound(best.begin(), best.end(), entry, ahead), entry);
       if (best.size() > limit) best.pop_back();
-    };
-    if (dense_.empty()) {
-      for (const auto& [color, count] : sparse_) consider(color, count);
-    } else {
-      for (uint32_t color = 0; color < dense_.size(); ++color) {
-        const uint16_t count = dense_[color];
-        if (count == 0) continue;
-        uint64_t total = count;
-        if (count == full) {
-          if (const auto more = beyond_.find(color); more != beyond_.end()) total += more->second;
-        }
-        consider(color, total);
-      }
     }
     std::vector<uint32_t> colors;
     for (const auto& entry : best) colors.push_back(entry.second);
@@ -90,37 +77,53 @@ class ColorCounts {
   }
 
  private:
-  static constexpr size_t max_sparse = 4096;
-  static constexpr uint16_t full = 0xFFFF;
-  std::unordered_map<uint32_t, uint64_t> sparse_;
-  std::vector<uint16_t> dense_;
-  std::unordered_map<uint32_t, uint64_t> beyond_;  // what a full 16-bit counter did not hold
+  static constexpr size_t first_slots = 256;  // a power of two, as every size after it
+
+  // The slot of the colour, or the empty slot where it belongs.
+  size_t position(uint32_t rgb) const {
+    const size_t mask = slots_.size() - 1;
+    // Fibonacci hashing spreads neighbouring colours over the table.
+    size_t at = (static_cast<size_t>(rgb) * 0x9E3779B97F4A7C15ull >> 32) & mask;
+    while (slots_[at] != 0 && slots_[at] >> 8 != rgb) at = (at + 1) & mask;
+    return at;
+  }
+
+  void grow() {
+    std::vector<uint32_t> old(slots_.size() * 2, 0);
+    old.swap(slots_);
+    for (const uint32_t slot : old) {
+      if (slot != 0) slots_[position(slot >> 8)] = slot;
+    }
+  }
+
+  std::vector<uint32_t> slots_;  // 0: empty; a used slot's count is never 0
+  size_t used_ = 0;
+  std::unordered_map<uint32_t, uint64_t> carried_;  // what the slots carried beyond 255
 };
 
-std::string trim_quotes(std::string_view text) {
+std::string_view trim_quotes(std::string_view text) {
   while (!text.empty() && (text.front() == '"' || text.front() == '\'')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == '"' || text.back() == '\'')) text.remove_suffix(1);
-  return std::string(text);
+  return text;
 }
 
-}  // namespace
-
-std::vector<std::string> collect_design(std::string_view style_text) {
-  ColorCounts counts;
-  for_each_hex_color(style_text, [&](std::string_view digits) {
-    uint32_t rgb = 0;
-    for (const char digit : digits) {
-      const char lower = digit >= 'A' && digit <= 'F' ? static_cast<char>(digit - 'A' + 'a') : digit;
-      for (int times = digits.size() == 3 ? 2 : 1; times > 0; --times) {
-        rgb = (rgb << 4) | static_cast<uint32_t>(hex_value(lower));
-      }
+// Counts the colour of three or six digits, unless it is a grey.
+void count_color(std::string_view digits, ColorCounts& counts) {
+  uint32_t rgb = 0;
+  for (const char digit : digits) {
+    const char lower = digit >= 'A' && digit <= 'F' ? static_cast<char>(digit - 'A' + 'a') : digit;
+    for (int times = digits.size() == 3 ? 2 : 1; times > 0; --times) {
+      rgb = (rgb << 4) | static_cast<uint32_t>(hex_value(lower));
     }
-    const int channels[3] = {static_cast<int>(rgb >> 16), static_cast<int>((rgb >> 8) & 0xff),
-                             static_cast<int>(rgb & 0xff)};
-    const auto [low, high] = std::minmax({channels[0], channels[1], channels[2]});
-    if (high - low < min_channel_spread) return;
-    counts.add(rgb);
-  });
+  }
+  const int channels[3] = {static_cast<int>(rgb >> 16), static_cast<int>((rgb >> 8) & 0xff),
+                           static_cast<int>(rgb & 0xff)};
+  const auto [low, high] = std::minmax({channels[0], channels[1], channels[2]});
+  if (high - low < min_channel_spread) return;
+  counts.add(rgb);
+}
+
+std::vector<std::string> ranked(const ColorCounts& counts) {
   std::vector<std::string> colors;
   for (const uint32_t rgb : counts.most_frequent(max_colors)) {
     char text[8];
@@ -128,6 +131,34 @@ std::vector<std::string> collect_design(std::string_view style_text) {
     colors.emplace_back(text);
   }
   return colors;
+}
+
+}  // namespace
+
+std::vector<std::string> collect_design(std::string_view style_text) {
+  ColorCounts counts;
+  for_each_hex_color(style_text, [&](std::string_view digits) { count_color(digits, counts); });
+  return ranked(counts);
+}
+
+std::vector<std::string> collect_design(std::span<const std::string_view> style_pieces) {
+  ColorCounts counts;
+  for (size_t piece = 0; piece < style_pieces.size(); ++piece) {
+    const std::string_view text = style_pieces[piece];
+    for (size_t at = text.find('#'); at != std::string_view::npos; at = text.find('#', at + 1)) {
+      if (text.size() - at >= hex_color_reach) {
+        if (const auto digits = hex_color_at(text, at)) count_color(*digits, counts);
+        continue;
+      }
+      // Near the end of a piece the colour reads on into the pieces after it.
+      std::string reach(text.substr(at));
+      for (size_t next = piece + 1; next < style_pieces.size() && reach.size() < hex_color_reach; ++next) {
+        reach.append(style_pieces[next].substr(0, hex_color_reach - reach.size()));
+      }
+      if (const auto digits = hex_color_at(reach, 0)) count_color(*digits, counts);
+    }
+  }
+  return ranked(counts);
 }
 
 std::vector<std::string> collect_fonts(std::string_view style_text) {
@@ -148,13 +179,14 @@ std::vector<std::string> collect_fonts(std::string_view style_text) {
   if (!has_room()) return fonts;
   for_each_match(font_family_re(), style_text, [&](const Match& match) {
     const std::string_view value = *match.group(1);
-    const std::string name(trim_white_space(trim_quotes(trim_white_space(value.substr(0, value.find(','))))));
+    // Read in place: a value may run on for megabytes, and only a short one is kept.
+    const std::string_view name = trim_white_space(trim_quotes(trim_white_space(value.substr(0, value.find(',')))));
     if (name.empty() || name.size() > max_font_bytes) return true;
     const std::string lowered = to_lower_unicode(name);
     for (const std::string_view prefix : skipped_font_prefixes) {
       if (lowered.starts_with(prefix)) return true;
     }
-    push_unique(fonts, name, max_fonts);
+    push_unique(fonts, std::string(name), max_fonts);
     return has_room();
   });
   return fonts;

@@ -1,5 +1,6 @@
 #pragma once
 // The most frequent colours and the font families of a style text.
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,9 @@ namespace welm::site {
 // At most six "#rrggbb" colours, greys left out, the most frequent first
 // (equal counts in byte order of the colour).
 std::vector<std::string> collect_design(std::string_view style_text);
+// The same for a style text given as pieces that follow one another, which
+// is then never built whole.
+std::vector<std::string> collect_design(std::span<const std::string_view> style_pieces);
 
 // At most four family names: Google Fonts families first, then the first
 // family of each font-family declaration that is no generic, system or icon font.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "lib/ascii_text.h"
 #include "lib/host_names.h"
 #include "lib/unicode_text.h"
 #include "site/bounded_list.h"
@@ -22,53 +23,59 @@ constexpr size_t max_images = 12;
 constexpr size_t max_phones = 3;
 constexpr size_t hours_chars = 260;
 
-bool on_own_site(const std::string& address, std::string_view page_host) {
-  const auto parsed = parse_url(address);
-  if (!parsed || !parsed->host || parsed->host->empty()) return false;
-  const std::string_view host = strip_www(*parsed->host);
-  return domain_matches(host, page_host);
+// What an image source leads to: its address, when it is one, and whether
+// that lies on the page's own site.
+struct ImageAddress {
+  std::optional<std::string> address;
+  bool on_own_site = false;
+};
+
+ImageAddress resolve_image(const Url& page, std::string_view source, std::string_view page_host) {
+  auto url = resolve_link_url(page, source);
+  if (!url) return {};
+  const bool own = url->host && !url->host->empty() && domain_matches(strip_www(*url->host), page_host);
+  return {std::move(*url).href(), own};
 }
+
+// An address longer than this is not kept for a repeat of its source: it
+// would stand in memory twice, beside its place in the record.
+constexpr size_t max_kept_address = 4096;
 
 void read_images(std::string_view markup, const Url& page, SiteAnalysis& record) {
   const std::string page_host_text = page.host_name();
   const std::string_view page_host = strip_www(page_host_text);
   // A page may name one source over and over (a spacer, a placeholder): the
-  // last source is resolved and placed once.
-  std::string last_source;  // never empty once set
-  std::optional<std::string> last_address;
-  std::optional<bool> last_on_own_site;
+  // last source is resolved once.
+  std::string_view last_source;  // empty: none kept
+  ImageAddress last_image;
   for_each_whole_match(img_re(), markup, [&](const Match& match) {
     const bool images_full = record.images.size() >= max_images;
     // With the list full, only a logo is still looked for; with both found, nothing.
     if (images_full && !record.logo.empty()) return false;
-    const AttributeMap attributes = tag_attrs(match.whole());
-    const std::string* source = attribute(attributes, "src");
-    if (!source) source = attribute(attributes, "data-src");
+    const TagAttributes attributes(match.whole(), {"src", "data-src", "alt", "class"});
+    std::optional<std::string_view> source = attributes["src"];
+    if (!source) source = attributes["data-src"];
     if (!source || source->empty() || source->starts_with("data:")) return true;
-    const std::string* alt = attribute(attributes, "alt");
-    const std::string* css_class = attribute(attributes, "class");
-    const std::string probe =
-        to_lower_unicode(*source + " " + (alt ? *alt : std::string()) + " " + (css_class ? *css_class : std::string()));
-    const bool logo = record.logo.empty() && probe.find("logo") != std::string::npos;
+    const std::string_view alt = attributes["alt"].value_or(std::string_view());
+    const std::string_view css_class = attributes["class"].value_or(std::string_view());
+    const auto probe_holds = [&](std::string_view word) { return detail::probe_holds(*source, alt, css_class, word); };
+    const bool logo = record.logo.empty() && probe_holds("logo");
     if (images_full && !logo) return true;
-    if (*source != last_source) {
+    ImageAddress image = *source == last_source ? last_image : resolve_image(page, *source, page_host);
+    if (!image.address || image.address->size() <= max_kept_address) {
       last_source = *source;
-      last_address = resolve_link(page, *source);
-      last_on_own_site.reset();
+      last_image = image;
+    } else {
+      last_source = {};
     }
-    std::optional<std::string> resolved = last_address;
-    if (!resolved) return true;
+    if (!image.address) return true;
     if (logo) {
-      record.logo = std::move(*resolved);
+      record.logo = std::move(*image.address);
       return true;
     }
-    if (probe.find("icon") != std::string::npos || probe.find("pixel") != std::string::npos ||
-        source->ends_with(".gif")) {
-      return true;
-    }
-    if (!last_on_own_site) last_on_own_site = on_own_site(*resolved, page_host);
-    if (!*last_on_own_site) return true;
-    push_unique(record.images, std::move(*resolved), max_images);
+    if (probe_holds("icon") || probe_holds("pixel") || source->ends_with(".gif")) return true;
+    if (!image.on_own_site) return true;
+    push_unique(record.images, std::move(*image.address), max_images);
     return true;
   });
   if (!record.logo.empty()) std::erase(record.images, record.logo);
@@ -140,6 +147,21 @@ std::string address_form_of(std::string_view page_text) {
 }
 
 }  // namespace
+
+namespace detail {
+bool probe_holds(std::string_view source, std::string_view alt, std::string_view css_class, std::string_view word) {
+  // Lower-casing gives an ASCII letter only for an ASCII letter, the Kelvin
+  // sign (k) and the dotted capital I (an i before a combining dot), so the
+  // words, which hold no k and do not end in i, are found in the parts
+  // themselves with ASCII letters compared without case.
+  const auto holds = [&](std::string_view text) {
+    return std::search(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
+             return to_lower_ascii(a) == b;
+           }) != text.end();
+  };
+  return holds(source) || holds(alt) || holds(css_class);
+}
+}  // namespace detail
 
 void read_page_details(std::string_view markup, std::string_view script_free, const Url& page,
                        SiteAnalysis& record) {

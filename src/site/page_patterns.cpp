@@ -45,7 +45,7 @@ PATTERN(style_block_re, "(?is)<style[^>]*>(.*?)</style>")
 PATTERN(hours_re, "(?i)\xC3\xB6" "ffnungszeiten")
 PATTERN(footer_re, "(?i)(kontakt|copyright|\xC2\xA9|impressum|datenschutz|folgen sie|facebook|instagram)")
 
-namespace detail {
+namespace {
 bool ends_word(std::string_view text, size_t at) {
   if (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) {
     // ASCII, the usual case after a colour: letters, digits and "_" are word characters.
@@ -54,7 +54,18 @@ bool ends_word(std::string_view text, size_t at) {
   }
   return !is_word_char(code_point_at(text, at));
 }
-}  // namespace detail
+}  // namespace
+
+std::optional<std::string_view> hex_color_at(std::string_view text, size_t at) {
+  // Six digits are tried before three, each ending a word (checked here: RE2
+  // knows only ASCII word boundaries); six that run on leave no room for three.
+  const auto is_hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+  size_t digits = 0;
+  while (digits < 6 && at + 1 + digits < text.size() && is_hex(text[at + 1 + digits])) ++digits;
+  const size_t taken = digits == 6 ? 6 : digits >= 3 ? 3 : 0;
+  if (taken == 0 || !ends_word(text, at + 1 + taken)) return std::nullopt;
+  return text.substr(at + 1, taken);
+}
 
 namespace {
 // A phone number from where it starts; the word boundary before a leading

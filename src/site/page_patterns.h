@@ -111,37 +111,27 @@ std::string replace_with_space(const RE2& re, std::string_view text);
 // the text itself instead of a copy.
 std::optional<std::string> replace_any_with_space(const RE2& re, std::string_view text);
 
-// "#" and six or three hexadecimal digits that end a word: the digits of
-// every such colour from left to right.
+// The digits of the colour that begins at the "#" at `at`: "#", then six
+// hexadecimal digits or else three, ending a word; none when no such follow.
+std::optional<std::string_view> hex_color_at(std::string_view text, size_t at);
+// How many bytes from its "#" on decide a colour: six digits and the
+// character behind them, which is at most four bytes long.
+inline constexpr size_t hex_color_reach = 1 + 6 + 4;
+
+// The digits of every such colour from left to right.
 template <class F>
 void for_each_hex_color(std::string_view text, F&& on_digits);
 // The first phone number: "+49", or a "0" that begins a word, then the area
 // code and groups of digits behind separators.
 std::optional<std::string_view> find_phone(std::string_view text);
 
-namespace detail {
-bool ends_word(std::string_view text, size_t at);
-}  // namespace detail
-
 template <class F>
 void for_each_hex_color(std::string_view text, F&& on_digits) {
-  // "#", then six hexadecimal digits or else three, the leftmost first, each
-  // ending a word (checked here: RE2 knows only ASCII word boundaries).
   // Scanned by hand: a page of nothing but colours would otherwise cost one
-  // pattern search per colour.
-  const auto is_hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
-  size_t at = 0;
-  while ((at = text.find('#', at)) != std::string_view::npos) {
-    size_t digits = 0;
-    while (digits < 6 && at + 1 + digits < text.size() && is_hex(text[at + 1 + digits])) ++digits;
-    const size_t taken = digits == 6 ? 6 : digits >= 3 ? 3 : 0;
-    const size_t end = at + 1 + taken;
-    if (taken != 0 && detail::ends_word(text, end)) {
-      on_digits(text.substr(at + 1, taken));
-      at = end;
-    } else {
-      at += 1;  // six digits that run on leave no room for three either
-    }
+  // pattern search per colour. A colour holds one "#" and nothing but digits
+  // after it, so no match hides another "#": every "#" is tried.
+  for (size_t at = text.find('#'); at != std::string_view::npos; at = text.find('#', at + 1)) {
+    if (const auto digits = hex_color_at(text, at)) on_digits(*digits);
   }
 }
 

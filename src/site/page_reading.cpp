@@ -31,18 +31,22 @@ constexpr size_t paragraph_chars = 420;
 constexpr std::array<std::string_view, 6> social_domains{"facebook.com", "instagram.com", "tiktok.com",
                                                          "youtube.com",  "linkedin.com",  "xing.com"};
 
+// Lower-casing leaves at least one byte of each character, which is at most
+// four bytes: a kind longer than four times the longest one looked for is
+// none of them, and is not lower-cased.
+constexpr size_t longest_meta_kind_bytes = 4 * std::string_view("og:description").size();
+
 void read_meta_tags(std::string_view markup, const Url& page, SiteAnalysis& record) {
   for_each_whole_match(meta_re(), markup, [&](const Match& match) {
     if (!record.description.empty() && record.images.size() >= max_images && record.colors.size() >= max_colors) {
       return false;  // nothing more to take
     }
-    const AttributeMap attributes = tag_attrs(match.whole());
-    const std::string* kind = attribute(attributes, "name");
-    if (!kind) kind = attribute(attributes, "property");
-    if (!kind) return true;
+    const TagAttributes attributes(match.whole(), {"name", "property", "content"});
+    std::optional<std::string_view> kind = attributes["name"];
+    if (!kind) kind = attributes["property"];
+    if (!kind || kind->size() > longest_meta_kind_bytes) return true;
     const std::string lowered = to_lower_unicode(*kind);
-    const std::string* given = attribute(attributes, "content");
-    const std::string content = given ? *given : std::string();
+    const std::string_view content = attributes["content"].value_or(std::string_view());
     if (lowered == "og:image") {
       if (auto address = resolve_link(page, content)) push_unique(record.images, std::move(*address), max_images);
     } else if (lowered == "description" || lowered == "og:description") {

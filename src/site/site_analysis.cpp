@@ -1,30 +1,34 @@
 #include "site/site_analysis.h"
 
+#include <utility>
+
 namespace welm::site {
 
-nlohmann::ordered_json to_json(const SiteAnalysis& a) {
+nlohmann::ordered_json to_json(const SiteAnalysis& analysis) { return to_json(SiteAnalysis(analysis)); }
+
+nlohmann::ordered_json to_json(SiteAnalysis&& a) {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  const auto list = [](const std::vector<std::string>& texts) {
+  const auto list = [](std::vector<std::string>& texts) {
     nlohmann::ordered_json array = nlohmann::ordered_json::array();
-    for (const auto& text : texts) array.push_back(text);
+    for (auto& text : texts) array.push_back(std::move(text));
     return array;
   };
-  out["url"] = a.url;
-  out["title"] = a.title;
-  out["description"] = a.description;
+  out["url"] = std::move(a.url);
+  out["title"] = std::move(a.title);
+  out["description"] = std::move(a.description);
   out["headings"] = list(a.headings);
   out["nav"] = list(a.nav);
   out["texts"] = list(a.texts);
   out["colors"] = list(a.colors);
   out["fonts"] = list(a.fonts);
-  out["logo"] = a.logo;
+  out["logo"] = std::move(a.logo);
   out["images"] = list(a.images);
   out["socials"] = list(a.socials);
   out["phones"] = list(a.phones);
   out["emails"] = list(a.emails);
-  out["hours"] = a.hours;
-  out["address_form"] = a.address_form;
-  out["error"] = a.error;
+  out["hours"] = std::move(a.hours);
+  out["address_form"] = std::move(a.address_form);
+  out["error"] = std::move(a.error);
   return out;
 }
 

@@ -28,5 +28,7 @@ struct SiteAnalysis {
 
 // The 16 keys in their fixed order, every one present.
 nlohmann::ordered_json to_json(const SiteAnalysis& analysis);
+// The same, the texts moved: a record may hold texts of megabytes.
+nlohmann::ordered_json to_json(SiteAnalysis&& analysis);
 
 }  // namespace welm::site

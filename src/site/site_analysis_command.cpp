@@ -48,12 +48,13 @@ SiteAnalysis analyze_site(const HttpClient& client, std::string_view address_tex
 SiteAnalysis analyze_page(std::string markup, const Url& page, const SheetReader& read_sheets) {
   SiteAnalysis record = extract_page(markup, page);
 
-  std::string style_text = std::move(markup);
-  const size_t blocks = put_style_blocks_before(style_text);
-  for (auto& color : collect_design(style_text)) push_unique(record.colors, std::move(color), max_colors);
+  // The first colour pass reads the first style text in its pieces: counted
+  // before that text is built, the counts never stand beside it.
+  const std::vector<std::string_view> first_style = first_style_pieces(markup);
+  for (auto& color : collect_design(first_style)) push_unique(record.colors, std::move(color), max_colors);
 
-  // The markup is the end of the style text until the first sheet is appended.
-  const std::vector<std::string> sheets = stylesheet_links(std::string_view(style_text).substr(blocks), page);
+  const std::vector<std::string> sheets = stylesheet_links(markup, page);
+  std::string style_text = first_style_text(markup, first_style);
   read_sheets(sheets, style_text);
   if (record.colors.size() <= few_colors) {
     for (auto& color : collect_design(style_text)) push_unique(record.colors, std::move(color), max_colors_second_pass);

@@ -23,12 +23,12 @@ std::optional<std::string> content_type_of(const ResponseHead& head) {
 
 Result<SiteResponse, TransportError> fetch_site_text(const HttpClient& client, const std::string& address,
                                                      BodyLimits limits) {
-  const auto parsed = parse_url(address);
+  auto parsed = parse_url(address);
   if (!parsed || !parsed->is_http() || parsed->host_name().empty()) {
     return fail(TransportError{TransportError::Kind::scheme, "builder error: URL scheme is not allowed", {}});
   }
   HttpRequest request;
-  request.url = parsed->href();
+  request.url = std::move(*parsed).href();
   std::string body;
   bool oversized = false;
   auto exchange = client.send(

@@ -1,5 +1,7 @@
 #include "site/style_sheets.h"
 
+#include <utility>
+
 #include "lib/unicode_text.h"
 #include "site/link_resolution.h"
 #include "site/page_patterns.h"
@@ -8,21 +10,26 @@
 
 namespace welm::site {
 
-size_t put_style_blocks_before(std::string& markup) {
-  std::string text;
-  bool first = true;
+std::vector<std::string_view> first_style_pieces(std::string_view markup) {
+  std::vector<std::string_view> pieces;
   for_each_whole_match(style_block_re(), markup, [&](const Match& match) {
-    if (!first) text.push_back('\n');
-    first = false;
-    text.append(inner_markup(match.whole()));
+    if (!pieces.empty()) pieces.push_back("\n");
+    pieces.push_back(inner_markup(match.whole()));
   });
-  markup.insert(0, text);
-  return text.size();
+  pieces.push_back(markup);
+  return pieces;
 }
 
-std::string first_style_text(std::string_view markup) {
-  std::string text(markup);
-  put_style_blocks_before(text);
+std::string first_style_text(std::string& markup, std::span<const std::string_view> pieces) {
+  if (pieces.size() == 1) return std::move(markup);
+  size_t size = 0;
+  for (const std::string_view piece : pieces) size += piece.size();
+  // Reserved whole: grown by appending, the text of a page that is one large
+  // style block would pass through a buffer twice its size.
+  std::string text;
+  text.reserve(size);
+  for (const std::string_view piece : pieces) text.append(piece);
+  markup = std::string();
   return text;
 }
 
@@ -34,8 +41,7 @@ std::vector<std::string> stylesheet_links(std::string_view markup, const Url& pa
   while (sheets.size() < max_sheets) {
     const auto match = matches.next();
     if (!match) break;
-    const AttributeMap attributes = tag_attrs(match->whole());
-    const std::string* href = attribute(attributes, "href");
+    const auto href = TagAttributes(match->whole(), {"href"})["href"];
     if (!href) continue;
     auto address = resolve_link(page, *href);
     if (!address) continue;
@@ -50,6 +56,9 @@ std::vector<std::string> stylesheet_links(std::string_view markup, const Url& pa
 
 void append_sheets(const HttpClient& client, const std::vector<std::string>& sheets, std::string& style_text) {
   for (const auto& address : sheets) {
+    // libcurl takes no longer address (CURL_MAX_INPUT_LENGTH): such a sheet
+    // fails before any request, here without the copies that trying makes.
+    if (address.size() > longest_sent_address) continue;
     const auto fetched = fetch_site_text(client, address, {sheet_byte_cap, Oversize::cut, false});
     if (!fetched || !fetched->text) continue;
     style_text.append(first_chars(*fetched->text, sheet_chars));

@@ -2,6 +2,7 @@
 // The style text from which colours and fonts are read: the page's style
 // blocks, the page markup, and the text of up to three linked sheets.
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,12 +16,17 @@ inline constexpr size_t max_sheets = 3;
 inline constexpr size_t sheet_chars = 400000;
 // A sheet is read no further: its first characters are all that is kept.
 inline constexpr size_t sheet_byte_cap = 4 * 1024 * 1024;
+// The longest address the HTTP client sends.
+inline constexpr size_t longest_sent_address = 8'000'000;
 
-// The style blocks' contents joined by line feeds, then the whole markup.
-std::string first_style_text(std::string_view markup);
-// The same built around the markup itself, which a page of megabytes then
-// needs no second copy of; the length of what was put before it.
-size_t put_style_blocks_before(std::string& markup);
+// The first style text as pieces that follow one another: the contents of
+// the style blocks in document order, a line feed between two, then the
+// whole markup. Each piece is a part of the markup or a literal.
+std::vector<std::string_view> first_style_pieces(std::string_view markup);
+// The first style text built from those pieces of `markup`, at its exact
+// size; without style blocks it is the markup itself, taken over without a
+// copy. The markup is left empty either way, its memory given up.
+std::string first_style_text(std::string& markup, std::span<const std::string_view> pieces);
 
 // Absolute http(s) addresses of the first three linked style sheets, leaving
 // out Google Fonts and icon-font sheets, in document order.

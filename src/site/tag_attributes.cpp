@@ -1,5 +1,6 @@
 #include "site/tag_attributes.h"
 
+#include "lib/ascii_text.h"
 #include "lib/unicode_text.h"
 #include "site/page_patterns.h"
 
@@ -35,8 +36,7 @@ size_t skip_white_space(std::string_view tag, size_t at) {
 // groups for each attribute cost more than the rest of the page together.
 // At each run of name characters the pattern either matches from the run's
 // start or nowhere in the run, and the search then goes on behind the run.
-AttributeMap read_attributes(std::string_view tag) {
-  AttributeMap attributes;
+void read_attributes(std::string_view tag, const std::function<void(const Attribute&)>& on_attribute) {
   size_t at = 0;
   while (at < tag.size()) {
     if (name_char_length(tag, at) == 0) {
@@ -53,34 +53,64 @@ AttributeMap read_attributes(std::string_view tag) {
     if (value >= tag.size() || (tag[value] != '"' && tag[value] != '\'')) continue;
     const size_t close = tag.find(tag[value], value + 1);
     if (close == std::string_view::npos) continue;
-    attributes[to_lower_unicode(tag.substr(name_begin, name_end - name_begin))] =
-        std::string(tag.substr(value + 1, close - value - 1));
+    on_attribute({tag.substr(name_begin, name_end - name_begin), tag.substr(value + 1, close - value - 1)});
     at = close + 1;
   }
-  return attributes;
 }
 
 }  // namespace
 
-AttributeMap tag_attrs(std::string_view tag) {
+void tag_attrs(std::string_view tag, const std::function<void(const Attribute&)>& on_attribute) {
   // Broken bytes are left to the pattern, which decides alone what it matches.
-  if (is_valid_utf8(tag)) return read_attributes(tag);
-  return detail::tag_attrs_by_pattern(tag);
+  if (is_valid_utf8(tag)) {
+    read_attributes(tag, on_attribute);
+  } else {
+    detail::tag_attrs_by_pattern(tag, on_attribute);
+  }
 }
 
-const std::string* attribute(const AttributeMap& attributes, const std::string& key) {
-  const auto found = attributes.find(key);
-  return found == attributes.end() ? nullptr : &found->second;
+bool name_is(std::string_view name, std::string_view key) {
+  // A name holds ASCII letters, ":", "-", the long s, which stays what it
+  // is, and the Kelvin sign, which lower-cases to k.
+  constexpr std::string_view kelvin = "\xE2\x84\xAA";
+  size_t at = 0;
+  for (const char wanted : key) {
+    if (name.substr(at).starts_with(kelvin)) {
+      if (wanted != 'k') return false;
+      at += kelvin.size();
+    } else if (at < name.size() && to_lower_ascii(name[at]) == wanted) {
+      ++at;
+    } else {
+      return false;
+    }
+  }
+  return at == name.size();
+}
+
+TagAttributes::TagAttributes(std::string_view tag, std::initializer_list<std::string_view> keys) {
+  for (const std::string_view key : keys) {
+    if (count_ < max_keys) keys_[count_++] = key;
+  }
+  tag_attrs(tag, [this](const Attribute& attribute) {
+    for (size_t i = 0; i < count_; ++i) {
+      if (name_is(attribute.name, keys_[i])) values_[i] = attribute.value;
+    }
+  });
+}
+
+std::optional<std::string_view> TagAttributes::operator[](std::string_view key) const {
+  for (size_t i = 0; i < count_; ++i) {
+    if (keys_[i] == key) return values_[i];
+  }
+  return std::nullopt;
 }
 
 namespace detail {
-AttributeMap tag_attrs_by_pattern(std::string_view tag) {
-  AttributeMap attributes;
+void tag_attrs_by_pattern(std::string_view tag, const std::function<void(const Attribute&)>& on_attribute) {
   for_each_match(attr_re(), tag, [&](const Match& match) {
     const auto value = match.group(2) ? match.group(2) : match.group(3);
-    attributes[to_lower_unicode(*match.group(1))] = std::string(value.value_or(std::string_view()));
+    on_attribute({*match.group(1), value.value_or(std::string_view())});
   });
-  return attributes;
 }
 }  // namespace detail
 

@@ -72,6 +72,28 @@ bool is_special(unsigned char byte) {
          (byte >= 0xE1 && byte <= 0xE3);
 }
 
+// What the clean text can hold at most: the bytes outside the tags and one
+// for each tag, found the way the clean-up finds its tags. Reserved at once,
+// a page that is one huge tag reserves no page of room.
+size_t most_clean_bytes(std::string_view fragment) {
+  size_t bytes = 0;
+  size_t at = 0;
+  for (;;) {
+    const size_t open = fragment.find('<', at);
+    if (open == std::string_view::npos || open + 1 >= fragment.size()) break;
+    if (fragment[open + 1] == '>') {  // "<>" is no tag
+      bytes += open + 2 - at;
+      at = open + 2;
+      continue;
+    }
+    const size_t close = fragment.find('>', open + 2);
+    if (close == std::string_view::npos) break;
+    bytes += open - at + 1;
+    at = close + 1;
+  }
+  return bytes + fragment.size() - at;
+}
+
 // The same steps in one pass and one copy, which a whole page needs. The
 // passes cannot disturb one another anywhere but at "&amp;": a tag becomes a
 // space and no entity holds one; every entity runs from an "&" to the next
@@ -80,7 +102,7 @@ bool is_special(unsigned char byte) {
 // entity, of a later row.
 std::string clean_well_formed(std::string_view fragment) {
   std::string out;
-  out.reserve(fragment.size());
+  out.reserve(most_clean_bytes(fragment));
   bool space_pending = false;  // white space folds into one space, dropped at both ends
   const auto put = [&](std::string_view characters) {
     if (space_pending && !out.empty()) out.push_back(' ');

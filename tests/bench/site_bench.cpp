@@ -1,7 +1,9 @@
 // The whole reading of one page, without the network: decoding, the page
 // stages, the style text and the colour and font ranking. The time column is
 // the time per page (ms); peak_heap_MB the most heap in use while reading,
-// the page itself not counted.
+// the page itself not counted. Then pages of one huge piece of each kind,
+// read through the command from a local server, one and eight at once:
+// peak_heap_MB there is all the heap the analyses raised the process by.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -10,11 +12,15 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "site/charset_decoding.h"
+#include "site/page_shapes.h"
 #include "site/site_analysis_command.h"
+#include "support/local_server.h"
+#include "support/recording_responder.h"
 
 namespace {
 
@@ -167,6 +173,12 @@ void BM_TagHeavyPage(benchmark::State& state) {
 }
 void BM_HeadingPage(benchmark::State& state) { run(state, heading_page(static_cast<size_t>(state.range(0)) * 1024)); }
 void BM_ColorPage(benchmark::State& state) { run(state, color_page(static_cast<size_t>(state.range(0)) * 1024)); }
+// Pages of one size whose colours differ in number: the time for 8,000 or
+// more distinct colours against the time for 4,000 in a page of that size.
+void BM_DistinctColours(benchmark::State& state) {
+  const auto page = site::test::colours("<html><body><div>", "</div></body></html>", static_cast<size_t>(state.range(1)));
+  run(state, page(static_cast<size_t>(state.range(0)) * 1024));
+}
 
 // Sizes in KiB; 32768 is the largest page the command reads.
 BENCHMARK(BM_RealisticPage)->Arg(256)->Arg(2048)->Arg(32768)->Unit(benchmark::kMillisecond);
@@ -175,6 +187,59 @@ BENCHMARK(BM_PlainPage)->Arg(32768)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TagHeavyPage)->Arg(32768)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeadingPage)->Arg(32768)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColorPage)->Arg(32768)->Unit(benchmark::kMillisecond);
+// 0 stands for as many different colours as fit: 65,000 in 512 KiB, four
+// million in the largest page read.
+BENCHMARK(BM_DistinctColours)
+    ->ArgsProduct({{512, 32768}, {4000, 8000, 16000, 0}})
+    ->Unit(benchmark::kMillisecond);
+
+// The page from a local server, analysed by `at_once` commands at the same time.
+void analyze_through_command(benchmark::State& state, const std::string& body, int at_once) {
+  test::LocalServer server;
+  server.routes().set_keep_alive_max_count(1);  // no idle connection holds the server at its end
+  server.routes().Get("/", [&body](const httplib::Request&, httplib::Response& res) {
+    // Sent from the one copy, piece by piece: the server holds no copy per request.
+    res.set_content_provider(body.size(), "text/html; charset=utf-8",
+                             [&body](size_t offset, size_t length, httplib::DataSink& sink) {
+                               return sink.write(body.data() + offset, std::min<size_t>(length, 1 << 20));
+                             });
+  });
+  server.start();
+  const auto client = HttpClient::build(site_client_settings()).value();
+  const auto analyze = [&] {
+    test::CallFixture fx;
+    fx.state->site_client = client;
+    // On this thread, so that all it freed is freed when it returns.
+    command_analyze_site(fx.make("analyze_site", {{"url", server.url("/")}}));
+    if (!fx.out->answer_ok()) state.SkipWithError("no answer");
+  };
+  analyze();  // patterns compiled, connections open
+  for (auto _ : state) {
+    const size_t base = in_use.load();
+    peak = base;
+    std::vector<std::thread> calls;
+    for (int i = 0; i < at_once; ++i) calls.emplace_back(analyze);
+    for (auto& call : calls) call.join();
+    state.counters["peak_heap_MB"] = static_cast<double>(peak.load() - base) / 1e6;
+  }
+  state.counters["page_MB"] = static_cast<double>(body.size()) / 1e6;
+}
+
+constexpr size_t shape_bytes = 31u << 20;
+
+const bool shapes_registered = [] {
+  for (const auto& shape : site::test::page_shapes()) {
+    for (const int at_once : {1, 8}) {
+      benchmark::RegisterBenchmark(("BM_AnalyzeSite/" + std::string(shape.name) + "/" + std::to_string(at_once)).c_str(),
+                                   [shape, at_once](benchmark::State& state) {
+                                     analyze_through_command(state, shape.page(shape_bytes), at_once);
+                                   })
+          ->Iterations(1)
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  return true;
+}();
 
 }  // namespace
 

@@ -234,6 +234,39 @@ TEST(UrlParse, PartsHostNameAndOrigin) {
   }
 }
 
+// Parts of many kilobytes, which the parser reserves at once and reads in
+// place, parse as short ones do, and a URL given up serialises to the same
+// text as one that is kept.
+TEST(UrlParse, LongPartsTable) {
+  const auto base = parse_url("https://www.example.de/a/b?x#y");
+  ASSERT_TRUE(base);
+  const std::string run(10000, 'x');
+  const std::string spaced = run + " " + run;
+  const std::string encoded = run + "%20" + run;
+  const struct {
+    std::string input;
+    std::string expected;
+  } cases[] = {
+      {run, "https://www.example.de/a/" + run},
+      {"/" + run + "/./" + run + "/../c", "https://www.example.de/" + run + "/c"},
+      {"\\" + run, "https://www.example.de/" + run},
+      {"//" + run, "https://" + run + "/"},
+      {"?" + spaced + "'", "https://www.example.de/a/b?" + encoded + "%27"},
+      {"#" + spaced, "https://www.example.de/a/b?x#" + encoded},
+      {"/p?" + run + "#" + spaced, "https://www.example.de/p?" + run + "#" + encoded},
+      {"\t" + run + "\n" + run, "https://www.example.de/a/" + run + run},
+      {run + ":" + spaced, run + ":" + spaced},
+      {run + "://h/" + spaced, run + "://h/" + encoded},
+  };
+  for (const auto& c : cases) {
+    auto url = parse_url(c.input, &*base);
+    ASSERT_TRUE(url) << c.input.substr(0, 40);
+    const std::string kept = url->href();
+    EXPECT_TRUE(kept == c.expected) << c.input.substr(0, 40) << " gave " << kept.substr(0, 60);
+    EXPECT_TRUE(std::move(*url).href() == kept) << c.input.substr(0, 40);
+  }
+}
+
 // Outside text of any shape gives a URL or nothing, never a crash or a hang,
 // and whatever parses serialises to a text that parses back to itself.
 TEST(UrlParse, PiecesInAnyCombinationNeverBreakTheParser) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
+#include "lib/unicode_text.h"
+#include "site/page_details.h"
 #include "site/page_patterns.h"
 #include "site/page_reading.h"
 
@@ -287,6 +290,30 @@ TEST(PageReading, FormOfAddress) {
       {"DU schaffst das, sagt euch", "du"},
   };
   for (const auto& c : cases) EXPECT_EQ(read("<p>" + c.text + "</p>").address_form, c.form) << c.text;
+}
+
+// The words of an image's probe text are found in its source, alt text and
+// class themselves as in the three joined and lower-cased: with capitals,
+// with the characters whose lower case is or holds an ASCII letter (the
+// Kelvin sign, the dotted capital I), with broken bytes, and across the parts.
+TEST(PageReading, ImageProbeWordsFoundInTheParts) {
+  const std::string_view pieces[] = {"l", "L", "o", "O", "g", "G", "i", "I", "c", "C", "n", "N", "p", "P", "x", "X",
+                                     "e", "E", "\xC4\xB0", "\xE2\x84\xAA", "\xC5\xBF", "\xFF", "\xC3", " ", "-",
+                                     "logo", "ICON", "piXel"};
+  std::mt19937 random(37);
+  const auto part = [&] {
+    std::string text;
+    for (int count = static_cast<int>(random() % 6); count > 0; --count) text += pieces[random() % std::size(pieces)];
+    return text;
+  };
+  for (int round = 0; round < 30000; ++round) {
+    const std::string source = part(), alt = part(), css_class = part();
+    const std::string probe = to_lower_unicode(source + " " + alt + " " + css_class);
+    for (const std::string_view word : {"logo", "icon", "pixel"}) {
+      ASSERT_EQ(detail::probe_holds(source, alt, css_class, word), probe.find(word) != std::string::npos)
+          << source << "|" << alt << "|" << css_class << " " << word;
+    }
+  }
 }
 
 }  // namespace

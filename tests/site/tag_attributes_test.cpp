@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "lib/unicode_text.h"
 #include "site/bounded_list.h"
 #include "site/link_resolution.h"
 #include "site/tag_attributes.h"
@@ -13,6 +16,15 @@ namespace welm::site {
 namespace {
 
 using Strings = std::vector<std::string>;
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+
+// The attributes of a tag as a map from the lower-cased name to the value,
+// of two with one name the later.
+std::map<std::string, std::string> attribute_map(std::string_view tag) {
+  std::map<std::string, std::string> map;
+  tag_attrs(tag, [&](const Attribute& a) { map[to_lower_unicode(a.name)] = std::string(a.value); });
+  return map;
+}
 
 TEST(BoundedList, PushUnique) {
   Strings list;
@@ -55,13 +67,17 @@ TEST(TagAttributes, OnlyQuotedValuesAreReadByLowerCaseNameTheLastWins) {
       {"<img>", {}, {"img"}},
   };
   for (const auto& c : cases) {
-    const AttributeMap map = tag_attrs(c.tag);
+    const auto map = attribute_map(c.tag);
     for (const auto& [key, value] : c.present) {
-      const std::string* found = attribute(map, key);
-      ASSERT_TRUE(found) << c.tag << " " << key;
-      EXPECT_EQ(*found, value) << c.tag << " " << key;
+      const auto found = map.find(key);
+      ASSERT_NE(found, map.end()) << c.tag << " " << key;
+      EXPECT_EQ(found->second, value) << c.tag << " " << key;
+      EXPECT_EQ(TagAttributes(c.tag, {key})[key], value) << c.tag << " " << key;
     }
-    for (const auto& key : c.absent) EXPECT_FALSE(attribute(map, key)) << c.tag << " " << key;
+    for (const auto& key : c.absent) {
+      EXPECT_FALSE(map.contains(key)) << c.tag << " " << key;
+      EXPECT_FALSE(TagAttributes(c.tag, {key})[key]) << c.tag << " " << key;
+    }
   }
 }
 
@@ -110,7 +126,33 @@ TEST(TagAttributes, ReadingByHandEqualsThePattern) {
   for (int round = 0; round < 20000; ++round) {
     std::string tag;
     for (int count = static_cast<int>(random() % 14); count > 0; --count) tag += pieces[random() % std::size(pieces)];
-    ASSERT_EQ(tag_attrs(tag), detail::tag_attrs_by_pattern(tag)) << tag;
+    Attributes by_hand;
+    tag_attrs(tag, [&](const Attribute& a) { by_hand.emplace_back(a.name, a.value); });
+    Attributes by_pattern;
+    detail::tag_attrs_by_pattern(tag, [&](const Attribute& a) { by_pattern.emplace_back(a.name, a.value); });
+    ASSERT_EQ(by_hand, by_pattern) << tag;
+  }
+}
+
+// The few attributes a caller looks up are the entries of the map under the
+// lower-cased names: names in any letter case, with the Kelvin sign (which
+// lower-cases to k) and the long s (which stays), the later of two winning.
+TEST(TagAttributes, LookedUpAsInTheMapOfLowerCasedNames) {
+  const std::string_view pieces[] = {" ", "k", "K", "\xE2\x84\xAA", "s", "S", "\xC5\xBF", "src", "SRC", "-",
+                                     "=", "'v'", "\"w\"", "'", "\xC3\xA4"};
+  const std::string_view keys[] = {"k", "s", "ks", "src", "k-s", "ksrc"};
+  std::mt19937 random(31);
+  for (int round = 0; round < 20000; ++round) {
+    std::string tag = "<i";
+    for (int count = static_cast<int>(random() % 12); count > 0; --count) tag += pieces[random() % std::size(pieces)];
+    const auto map = attribute_map(tag);
+    for (const std::string_view key : keys) {
+      const auto found = map.find(std::string(key));
+      const std::optional<std::string> expected =
+          found == map.end() ? std::nullopt : std::optional<std::string>(found->second);
+      const auto value = TagAttributes(tag, {"alt", key})[key];
+      ASSERT_EQ(value ? std::optional<std::string>(*value) : std::nullopt, expected) << tag << " " << key;
+    }
   }
 }
 
