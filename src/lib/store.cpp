@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sys/stat.h>
 
+#include "lib/canonical_json.h"
 #include "lib/file_io.h"
 #include "lib/json_document.h"
 #include "lib/pretty_json.h"
@@ -50,29 +51,31 @@ fs::path data_file_path(const fs::path& data_dir) { return data_dir / data_file_
 fs::path temporary_file_path(const fs::path& data_dir) { return data_dir / "welm.json.tmp"; }
 fs::path backup_file_path(const fs::path& data_dir) { return data_dir / "welm.json.bak"; }
 
-std::optional<json> read_state_file(const fs::path& file) {
+std::optional<std::string> read_state_file(const fs::path& file) {
   auto text = read_whole_file(file);
   if (!text) return std::nullopt;
-  auto value = parse_json_document(*text);
+  // The file as the program writes it goes on as it stands; anything else
+  // is read into a tree and written out anew.
+  if (auto compact = compact_canonical_object(*text)) return compact;
+  const auto value = parse_json_document(*text);
   if (!value || !value->is_object()) return std::nullopt;
-  return value;
+  return value->dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-json load_state(const fs::path& data_dir, int64_t now_ms) {
-  if (auto document = read_state_file(data_file_path(data_dir))) return *document;
+std::string load_state(const fs::path& data_dir, int64_t now_ms) {
+  if (auto answer = read_state_file(data_file_path(data_dir))) return std::move(*answer);
   // The next saves would copy an unreadable data file over the backup and
   // then replace it: keep it under a name no save touches.
   json set_aside = json::array();
   move_aside(data_file_path(data_dir), now_ms, set_aside);
-  json answer = json::object();
-  if (auto backup = read_state_file(backup_file_path(data_dir))) {
-    answer = std::move(*backup);
-  } else {
-    // The page starts afresh on an empty object and saves it soon.
-    move_aside(backup_file_path(data_dir), now_ms, set_aside);
-  }
-  if (!set_aside.empty()) answer[set_aside_key] = std::move(set_aside);
-  return answer;
+  auto backup = read_state_file(backup_file_path(data_dir));
+  // The page starts afresh on an empty object and saves it soon.
+  if (!backup) move_aside(backup_file_path(data_dir), now_ms, set_aside);
+  if (set_aside.empty()) return backup ? std::move(*backup) : "{}";
+  // The names of the files set aside take their place among the sorted keys.
+  json answer = backup ? parse_json_document(*backup).value() : json::object();
+  answer[set_aside_key] = std::move(set_aside);
+  return answer.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 Result<json, std::string> document_to_save(json args) {
@@ -112,7 +115,7 @@ Result<std::monostate, std::string> save_state(const fs::path& data_dir, const j
 void command_load_state(const Call& call) {
   const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::system_clock::now().time_since_epoch());
-  call.resolve(load_state(call.state().data_dir, now.count()));
+  call.resolve_text(load_state(call.state().data_dir, now.count()));
 }
 
 void command_data_file(const Call& call) { call.resolve(json(data_file_path(call.state().data_dir).string())); }
