@@ -36,7 +36,7 @@ bool serve_command(IncomingCall call, DataFileWriter& writer) {
       const bool started = spawn_task([call = std::move(call), run = entry->run] {
         if (auto read = call.read()) run_answering_once(run, *read);
       });
-      if (!started) refusal.reject("Interner Fehler: kein Thread frei");
+      if (!started) refusal.reject(no_thread_text);
       break;
     }
     case RunMode::writer:

@@ -97,10 +97,12 @@ std::optional<OsError> replace_whole_file(const std::filesystem::path& file, std
   // later run knows.
   std::filesystem::path temporary = file;
   temporary.replace_filename("." + file.filename().string() + ".tmp");
-  // Never through a link someone put there: only a file of our own is written.
-  FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode));
+  // Made anew each time, so that it gets `mode` narrowed by the umask as any
+  // new file does, never the mode a left-over one had. A link someone put
+  // there is removed, not followed.
+  if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) return last_error();
+  FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
   if (!fd.valid()) return last_error();
-  (void)::fchmod(fd.get(), mode);
   std::optional<OsError> error = finish_file(fd, bytes);
   if (!error && std::rename(temporary.c_str(), file.c_str()) != 0) error = last_error();
   if (error) {

@@ -25,12 +25,14 @@ Result<std::string, OsError> read_whole_file(const std::filesystem::path& file);
 std::optional<OsError> write_all(int fd, std::string_view bytes);
 
 // Creates the file or cuts it to nothing, writes `bytes`, and flushes them to
-// the disk before returning. The file gets `mode`, also when it existed.
+// the disk before returning. The file gets exactly `mode`, whatever the umask,
+// also when it existed: for files kept private.
 std::optional<OsError> write_whole_file(const std::filesystem::path& file, std::string_view bytes, mode_t mode);
 
 // Writes `bytes` to the hidden sibling ".<name>.tmp" first and renames it
 // over `file`, so that `file` holds either its old or its new content, never
-// a part; a sibling left by a crash is overwritten by the next call.
+// a part; a sibling left by a crash is replaced by the next call. The file is
+// a new one with `mode` narrowed by the umask, as the system makes new files.
 std::optional<OsError> replace_whole_file(const std::filesystem::path& file, std::string_view bytes, mode_t mode);
 
 // Creates the folder and every missing parent with `mode`; an existing folder is fine.

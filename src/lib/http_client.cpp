@@ -112,18 +112,23 @@ std::string location_text(std::string_view bytes) {
   return text;
 }
 
-// The address a response redirects to: only 301, 302, 303, 307 and 308 are
-// followed, and only when their Location parses as a URL against the address
-// asked for. Any other response is the final one. The target may have any
-// scheme; the caller refuses all but http and https.
-std::optional<Url> redirect_target(CURL* easy, long status, const ResponseHead& head) {
+// Where a response sends the request on: only 301, 302, 303, 307 and 308
+// with a Location do. Any other response is the final one.
+std::optional<std::string> redirect_location(long status, const ResponseHead& head) {
   if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return std::nullopt;
   const auto location = head.header("location");
   if (!location || location->empty()) return std::nullopt;
+  return location;
+}
+
+// A Location read as a URL against the address it came from; nothing when it
+// cannot be read (no host where one is needed, say). The target may have any
+// scheme; the caller refuses all but http and https.
+std::optional<Url> redirect_target(CURL* easy, const std::string& location) {
   char* current = nullptr;
   curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current);
   const auto base = parse_url(current ? current : "");
-  return parse_url(location_text(*location), base ? &*base : nullptr);
+  return parse_url(location_text(location), base ? &*base : nullptr);
 }
 
 // The text handed to curl for an address: only http and https with a host,
@@ -142,6 +147,7 @@ struct Transfer {
   std::optional<ResponseHead> head;  // the final head, once delivered
   bool stopped = false;              // a handler asked to stop
   bool unoffered_coding = false;     // the body came in a coding that was not asked for
+  bool unreadable_location = false;  // a redirect to a Location that is no URL
   std::optional<Url> redirect_to;    // where the current response sends us
 
   // Hands the final head over; false when the handler wants no body.
@@ -181,9 +187,13 @@ struct Transfer {
     long status = 0;
     curl_easy_getinfo(self->easy, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200) return length;
-    self->redirect_to = redirect_target(self->easy, status, self->pending);
-    if (self->redirect_to) return length;
-    return self->deliver_head() ? length : 0;
+    const auto location = redirect_location(status, self->pending);
+    if (!location) return self->deliver_head() ? length : 0;
+    // A redirect that leads nowhere fails the fetch, as the Fetch Standard
+    // has it: it is no answer to hand on.
+    self->redirect_to = redirect_target(self->easy, *location);
+    self->unreadable_location = !self->redirect_to;
+    return self->redirect_to ? length : 0;
   }
 
   static size_t on_body(char* data, size_t size, size_t count, void* self_ptr) {
@@ -385,6 +395,9 @@ Result<Exchange, TransportError> HttpClient::send(const HttpRequest& request, co
   if (transfer.unoffered_coding) {
     error = TransportError{TransportError::Kind::body, summary_of(TransportError::Kind::body),
                            {"content encoding that was not asked for"}};
+  } else if (transfer.unreadable_location) {
+    error = TransportError{TransportError::Kind::redirects, "error following redirect: invalid location",
+                           {"the Location cannot be read as a URL"}};
   } else if (code != CURLE_OK && !transfer.stopped) {
     TransportError failure;
     failure.kind = kind_of(code);

@@ -85,7 +85,8 @@ class HttpClient {
   // (stop there and the body is not read); `on_chunk` then gets the decoded
   // body piece by piece. Fails only when no head arrived. Only http and https
   // addresses are fetched, the first and every redirect target alike (read by
-  // the URL parser of lib/url.h); a redirect target's user info is not sent.
+  // the URL parser of lib/url.h); a redirect whose Location that parser
+  // cannot read fails the fetch. A redirect target's user info is not sent.
   Result<Exchange, TransportError> send(const HttpRequest& request, const HeadHandler& on_head,
                                         const ChunkHandler& on_chunk) const;
 

@@ -1,5 +1,6 @@
 #include "lib/json_stream.h"
 
+#include <atomic>
 #include <istream>
 #include <system_error>
 
@@ -7,25 +8,30 @@ namespace welm {
 
 namespace {
 
-bool is_number_start(char c) { return c == '-' || (c >= '0' && c <= '9'); }
+bool is_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-bool continues_number(char c) {
-  return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
-}
+std::thread start_thread(std::function<void()> body) { return std::thread(std::move(body)); }
+
+std::atomic<JsonStream::ThreadStarter> thread_starter{&start_thread};
 
 }  // namespace
 
-JsonStream::JsonStream(Handler& handler, size_t max_run_bytes)
-    : handler_(handler), max_run_bytes_(max_run_bytes) {}
+JsonStream::ThreadStarter JsonStream::replace_thread_starter(ThreadStarter starter) {
+  return thread_starter.exchange(starter);
+}
+
+JsonStream::JsonStream(Handler& handler) : handler_(handler) {}
 
 JsonStream::~JsonStream() { close_and_join(); }
 
 // The reader would skip a byte-order mark and take a NUL byte for the end of
 // the text; here both make the text unreadable, as in parse_json_document.
-// The reader gathers the characters from the start of one string or number
-// to the start of the next (a string whole, and all structure and white
-// space behind it), so that run is what is measured.
-bool JsonStream::scan(std::string_view piece) {
+// The reader also keeps every character between two strings or numbers, so
+// it gets only the first of a run of white space outside strings: one blank
+// separates two values just as well as a million do.
+bool JsonStream::take_in(std::string_view piece) {
+  taken_.resize(piece.size());
+  char* out = taken_.data();
   for (const char c : piece) {
     if (c == '\0' || (seen_++ == 0 && c == '\xEF')) return false;
     if (in_string_) {
@@ -36,26 +42,22 @@ bool JsonStream::scan(std::string_view piece) {
       } else if (c == '"') {
         in_string_ = false;
       }
-      ++run_;
-    } else if (c == '"') {
-      in_string_ = true;
-      in_number_ = false;
-      run_ = 1;
-    } else if (!in_number_ && is_number_start(c)) {
-      in_number_ = true;
-      run_ = 1;
+    } else if (is_white_space(c)) {
+      if (after_white_space_) continue;
+      after_white_space_ = true;
     } else {
-      in_number_ = in_number_ && continues_number(c);
-      ++run_;
+      after_white_space_ = false;
+      in_string_ = c == '"';
     }
-    if (run_ > max_run_bytes_) return false;
+    *out++ = c;
   }
+  taken_.resize(static_cast<size_t>(out - taken_.data()));
   return true;
 }
 
 bool JsonStream::feed(std::string_view piece) {
   if (bad_bytes_) return false;
-  if (!scan(piece)) {
+  if (!take_in(piece)) {
     bad_bytes_ = true;
     close_and_join();
     return false;
@@ -63,18 +65,19 @@ bool JsonStream::feed(std::string_view piece) {
   if (!started_) {
     started_ = true;
     try {
-      reader_ = std::thread([this] { read(); });
+      reader_ = thread_starter.load()([this] { read(); });
     } catch (const std::system_error&) {
+      without_reader_ = true;
       std::lock_guard lock(mutex_);
-      ended_ = true;  // no thread to read with: the text stays unread
+      ended_ = true;  // the text stays unread
     }
   }
   std::unique_lock lock(mutex_);
   if (ended_) return false;
-  if (piece.empty()) return true;
-  offered_ = piece;
+  if (taken_.empty()) return true;
+  offered_ = taken_;
   changed_.notify_all();
-  // The piece belongs to the caller: wait until it is read through.
+  // The reader reads `taken_` in place: wait until it is read through.
   changed_.wait(lock, [this] { return offered_.empty() || ended_; });
   return !ended_;
 }
@@ -122,7 +125,7 @@ JsonStream::Pieces::int_type JsonStream::Pieces::underflow() {
     return traits_type::eof();
   }
   owner_.holding_ = true;
-  // The reader only reads; the buffer is the caller's piece as it is.
+  // The reader only reads; the buffer is the feeding side's piece as it is.
   char* begin = const_cast<char*>(owner_.offered_.data());
   setg(begin, begin, begin + owner_.offered_.size());
   return traits_type::to_int_type(*gptr());

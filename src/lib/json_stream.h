@@ -3,8 +3,10 @@
 // never has to be held whole: a SAX handler sees it on a thread of its own.
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <streambuf>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -16,10 +18,15 @@ class JsonStream {
  public:
   using Handler = nlohmann::json_sax<nlohmann::json>;
 
-  // The reader holds each string or number whole, together with all the
-  // structure and white space up to the next one: no such run of the text
-  // may be longer than `max_run_bytes`.
-  JsonStream(Handler& handler, size_t max_run_bytes);
+  // Starts the reader's thread, or throws std::system_error as std::thread
+  // does when the system has none to give.
+  using ThreadStarter = std::thread (*)(std::function<void()> body);
+
+  // The reader holds each string or number whole, together with the
+  // structure up to the next one; a run of white space reaches it as one
+  // character, so blanks between the values never add up. Its memory
+  // follows the longest such run, which the length of the whole text bounds.
+  explicit JsonStream(Handler& handler);
   ~JsonStream();
   JsonStream(const JsonStream&) = delete;
   JsonStream& operator=(const JsonStream&) = delete;
@@ -32,6 +39,13 @@ class JsonStream {
   // UTF-8, with only white space around it (no byte-order mark, no NUL
   // byte), and the handler accepted all of it.
   bool finish();
+
+  // No thread could be started to read with: the text was not read at all.
+  bool without_reader() const { return without_reader_; }
+
+  // Puts in how reader threads are started from now on; gives back the one
+  // before. Tests make the start fail with it.
+  static ThreadStarter replace_thread_starter(ThreadStarter starter);
 
  private:
   // The reading side: sees the pieces as one stream of characters.
@@ -46,12 +60,11 @@ class JsonStream {
     JsonStream& owner_;
   };
 
-  bool scan(std::string_view piece);
+  bool take_in(std::string_view piece);
   void read();
   void close_and_join();
 
   Handler& handler_;
-  const size_t max_run_bytes_;
   Pieces pieces_{*this};
 
   // What the two threads share.
@@ -63,14 +76,16 @@ class JsonStream {
   bool ended_ = false;        // the reading has ended
   bool accepted_ = false;     // its outcome
 
-  // The feeding side's own check of the raw bytes.
+  // The feeding side's own check of the raw bytes, and the piece as the
+  // reader gets it.
   bool started_ = false;
+  bool without_reader_ = false;
   bool bad_bytes_ = false;
   size_t seen_ = 0;
   bool in_string_ = false;
   bool escaped_ = false;
-  bool in_number_ = false;
-  size_t run_ = 0;
+  bool after_white_space_ = false;
+  std::string taken_;
   std::thread reader_;
 };
 

@@ -16,6 +16,9 @@
 
 namespace welm {
 
+// What a call is told when no thread can be had for it.
+inline constexpr char no_thread_text[] = "Interner Fehler: kein Thread frei";
+
 // At most this many workers run at once. A task handed over while all of
 // them are busy waits for the next one free, in the order handed over.
 inline constexpr size_t max_workers = 128;

@@ -19,7 +19,8 @@ size_t text_size(const json& value) { return value.is_string() ? value.get_ref<c
 
 bool MapAnswerReader::count(size_t bytes) {
   element_bytes_ += bytes + value_overhead;
-  return element_bytes_ <= max_element_bytes;
+  if (element_bytes_ > max_element_bytes) too_much_ = true;
+  return !too_much_;
 }
 
 json& MapAnswerReader::id_slot() {
@@ -158,7 +159,7 @@ bool MapAnswerReader::close() {
   if (role == Role::id) id_path_.pop_back();
   if (role != Role::element) return true;
   const bool kept = !element_.contains("tags") || sink_.take(element_);
-  too_much_ = !kept;
+  if (!kept) too_much_ = true;
   element_ = json();
   return kept;
 }

@@ -29,8 +29,8 @@ class ElementSink {
 // "elements" of the answer when it is an object and that member a list.
 class MapAnswerReader : public nlohmann::json_sax<nlohmann::json> {
  public:
-  // Far beyond the largest element of the map data (a few hundred tags of
-  // at most 255 characters): more is no map element.
+  // What is kept of one element, at most: far beyond the largest element of
+  // the map data (a few hundred tags of at most 255 characters).
   static constexpr size_t max_element_bytes = 8 * 1024 * 1024;
 
   explicit MapAnswerReader(ElementSink& sink) : sink_(sink) {}
@@ -39,7 +39,8 @@ class MapAnswerReader : public nlohmann::json_sax<nlohmann::json> {
   // so far: partial elements, announced only in the top-level "remark".
   bool cut_short() const { return cut_short_; }
 
-  // The sink refused an element: the answer holds more than can be kept.
+  // The answer holds more than can be kept: an element larger than
+  // `max_element_bytes`, or one that the sink refused.
   bool too_much() const { return too_much_; }
 
   bool null() override;

@@ -1,6 +1,7 @@
 #include "osm/map_data_request.h"
 
 #include "lib/json_stream.h"
+#include "lib/run_time.h"
 #include "lib/url.h"
 
 namespace welm {
@@ -13,9 +14,6 @@ constexpr const char* too_many_text = "Zu viele Anfragen – warte eine Minute."
 constexpr const char* invalid_text = "Datenserver hat ungültig geantwortet.";
 constexpr const char* too_large_text =
     "Antwort des Datenservers ist zu groß. Kleineren Umkreis oder weniger Branchen wählen.";
-// Map texts are at most 255 characters, and strings and numbers follow each
-// other closely; a longer run without one is no map data.
-constexpr size_t max_run_bytes = 1024 * 1024;
 
 bool is_success(int status) { return status >= 200 && status <= 299; }
 
@@ -39,7 +37,7 @@ Attempt ask_server(const HttpClient& client, const std::string& origin,
 
   sink.restart();
   MapAnswerReader reader(sink);
-  JsonStream stream(reader, max_run_bytes);
+  JsonStream stream(reader);
   size_t received = 0;
   bool too_large = false;
   const auto exchange = client.send(
@@ -62,6 +60,7 @@ Attempt ask_server(const HttpClient& client, const std::string& origin,
     return failed("Datenserver antwortet mit Fehler " + std::to_string(status) + ".");
   }
   const bool whole = stream.finish();
+  if (stream.without_reader()) return failed(no_thread_text);
   if (too_large || reader.too_much()) return failed(too_large_text);
   if (exchange->body_error || !whole) return failed(invalid_text);
   if (reader.cut_short()) return failed(too_slow_text);

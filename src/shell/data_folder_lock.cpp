@@ -5,13 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "lib/app_identity.h"
+#include "lib/file_io.h"
 
 namespace welm {
 
@@ -25,6 +28,41 @@ std::uint64_t stable_hash(std::string_view text) {
     hash *= 1099511628211ull;
   }
   return hash;
+}
+
+// The folder that `data_dir` names, found as the system finds it: each link
+// followed where it stands, so a ".." after one leaves the link's target.
+// What is not there yet (a first start, a link to a folder still to be made)
+// is taken as written. Every name of one folder gives the same path.
+std::filesystem::path resolved_folder(const std::filesystem::path& data_dir) {
+  std::error_code ignored;
+  const auto absolute = std::filesystem::absolute(data_dir, ignored);
+  // The names still to walk, the next one last.
+  std::vector<std::filesystem::path> ahead(absolute.begin(), absolute.end());
+  std::reverse(ahead.begin(), ahead.end());
+  std::filesystem::path reached = "/";
+  int links_followed = 0;
+  while (!ahead.empty()) {
+    const auto name = std::move(ahead.back());
+    ahead.pop_back();
+    if (name.empty() || name == "/" || name == ".") continue;
+    if (name == "..") {
+      reached = reached.parent_path();
+      continue;
+    }
+    const auto next = reached / name;
+    // The system gives up on a circle of links; so does this, keeping the name.
+    std::filesystem::path target;
+    if (links_followed < 40) target = std::filesystem::read_symlink(next, ignored);
+    if (target.empty()) {
+      reached = next;
+      continue;
+    }
+    ++links_followed;
+    if (target.is_absolute()) reached = "/";
+    for (auto part = target.end(); part != target.begin();) ahead.push_back(*--part);
+  }
+  return reached;
 }
 
 std::string quoted(const std::filesystem::path& path) { return "„" + path.string() + "“"; }
@@ -62,19 +100,14 @@ std::string lock_problem(const std::filesystem::path& path, int error) {
 }  // namespace
 
 std::filesystem::path lock_file_path(const std::filesystem::path& data_dir) {
-  std::filesystem::path folder = data_dir;
-  if (!folder.has_filename()) folder = folder.parent_path();  // a trailing "/"
+  const auto folder = resolved_folder(data_dir);
   return folder.parent_path() / (folder.filename().string() + ".lock");
 }
 
 std::string instance_application_id(const std::filesystem::path& data_dir) {
-  // The same folder reached through a link is the same folder.
-  std::error_code ignored;
-  std::filesystem::path folder = std::filesystem::weakly_canonical(data_dir, ignored);
-  if (folder.empty()) folder = data_dir.lexically_normal();
-  if (!folder.has_filename()) folder = folder.parent_path();
   char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(stable_hash(folder.string())));
+  std::snprintf(hex, sizeof hex, "%016llx",
+                static_cast<unsigned long long>(stable_hash(resolved_folder(data_dir).string())));
   // Each element of a bus name must not start with a digit.
   return std::string(app_identifier) + ".folder_" + std::string(hex);
 }
@@ -99,14 +132,14 @@ DataFolderLock& DataFolderLock::operator=(DataFolderLock&& other) noexcept {
 DataFolderLock DataFolderLock::take(const std::filesystem::path& data_dir) {
   DataFolderLock lock;
   const auto path = lock_file_path(data_dir);
-  std::error_code unmade;
-  std::filesystem::create_directories(path.parent_path(), unmade);
+  // Folders made here are the user's data folders' parents: private, as the save makes them.
+  const auto unmade = create_folders(path.parent_path(), 0700);
   // Close-on-exec: a restarted program must not inherit the old one's claim.
   // A folder there fails to open for writing; a link is refused, not followed.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     // A missing file in a folder that could not be made: the folder is the trouble.
-    lock.problem_ = lock_problem(path, errno == ENOENT && unmade ? unmade.value() : errno);
+    lock.problem_ = lock_problem(path, errno == ENOENT && unmade ? unmade->code : errno);
     return lock;
   }
   int taken = 0;

@@ -10,11 +10,14 @@ namespace welm {
 
 // "<parent>/de.pemko.welm.lock" for the data folder "<parent>/de.pemko.welm":
 // beside the folder, since the folder itself is created only by the first save.
+// The folder is the one the system finds, links followed, so that every name
+// of it (a linked folder or parent, "..", trailing slashes) has one lock.
 std::filesystem::path lock_file_path(const std::filesystem::path& data_dir);
 
 // The session-bus name under which the owner of `data_dir` can be activated:
-// the identifier followed by a fixed hash of the folder's full path, so that
-// copies on other folders (parallel tests, other users' homes) never meet.
+// the identifier followed by a fixed hash of the folder's full path, found as
+// for the lock, so that every name of a folder meets its owner and copies on
+// other folders (parallel tests, other users' homes) never meet.
 std::string instance_application_id(const std::filesystem::path& data_dir);
 
 class DataFolderLock {

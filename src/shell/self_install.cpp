@@ -1,7 +1,7 @@
 #include "shell/self_install.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,7 +21,7 @@ std::string system_message(int error) { return std::generic_category().message(e
 // Closes a descriptor and, unless kept, removes the half-written file.
 class PendingFile {
  public:
-  explicit PendingFile(std::string path) : path_(std::move(path)) {}
+  PendingFile() = default;
   ~PendingFile() {
     if (fd_ >= 0) ::close(fd_);
     if (!kept_) ::unlink(path_.c_str());
@@ -62,6 +62,25 @@ int copy_into(const std::filesystem::path& from, int out) {
   return error;
 }
 
+// A new file for the new version beside `file`, under a name no other file
+// has: made as the system makes a new program file, 0755 narrowed by the
+// umask. Answers the descriptor (-1 with errno set) and fills `path`.
+int create_beside(const std::filesystem::path& file, std::string& path) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[6] = {};
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+    std::string name = "." + file.filename().string() + ".update-";
+    for (const unsigned char byte : random) {
+      name += "0123456789abcdef"[byte >> 4];
+      name += "0123456789abcdef"[byte & 15];
+    }
+    path = (file.parent_path() / name).string();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0755);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;  // errno is EEXIST
+}
+
 }  // namespace
 
 Result<std::filesystem::path, std::string> running_executable() {
@@ -89,11 +108,8 @@ Result<std::filesystem::path, std::string> replace_executable(const std::filesys
   if (!file) return file;
   const auto folder = file->parent_path();
 
-  std::string name = ".";
-  name += file->filename().string();
-  name += ".update-XXXXXX";
-  PendingFile pending((folder / name).string());
-  pending.fd() = ::mkostemp(pending.path().data(), O_CLOEXEC);
+  PendingFile pending;
+  pending.fd() = create_beside(*file, pending.path());
   if (pending.fd() < 0) {
     pending.keep();  // nothing was created
     return fail(cannot_install(system_message(errno)));
@@ -101,7 +117,7 @@ Result<std::filesystem::path, std::string> replace_executable(const std::filesys
   if (const int error = copy_into(replacement, pending.fd()); error != 0) {
     return fail(cannot_install(system_message(error)));
   }
-  if (::fchmod(pending.fd(), 0755) != 0 || ::fsync(pending.fd()) != 0) {
+  if (::fsync(pending.fd()) != 0) {
     return fail(cannot_install(system_message(errno)));
   }
   const int fd = pending.fd();

@@ -19,7 +19,8 @@ Result<std::filesystem::path, std::string> running_executable();
 Result<std::filesystem::path, std::string> replaceable_file(const std::filesystem::path& target);
 
 // Replaces `target` (links resolved) by a copy of `replacement` with mode
-// 0755; answers the replaced file. On failure `target` is unchanged.
+// 0755 narrowed by the umask; answers the replaced file. On failure `target`
+// is unchanged.
 Result<std::filesystem::path, std::string> replace_executable(const std::filesystem::path& target,
                                                              const std::filesystem::path& replacement);
 

@@ -13,6 +13,7 @@
 #include <regex>
 
 #include "audit/site_audit.h"
+#include "support/hostless_redirects.h"
 #include "support/local_server.h"
 
 namespace welm {
@@ -241,6 +242,19 @@ TEST(SiteAuditFailures, RedirectToAnotherSchemeIsUnreachable) {
   }
   std::lock_guard lock(mutex);
   EXPECT_EQ(visits, 0);
+}
+
+// A redirect whose Location names no host is scored as a site that cannot be
+// reached, not by the status of the redirect.
+TEST(SiteAuditFailures, RedirectWithoutAHostIsUnreachable) {
+  test::LocalServer site;
+  test::route_hostless_redirects(site.routes());
+  site.start();
+  for (size_t n = 0; n < test::hostless_locations.size(); ++n) {
+    const SiteVerdict verdict = audit_site(*site_client(), site.url(test::hostless_path(n)), kYear);
+    EXPECT_EQ(verdict.score, 90) << test::hostless_locations[n];
+    EXPECT_THAT(verdict.reasons, ElementsAre("Website nicht erreichbar")) << test::hostless_locations[n];
+  }
 }
 
 TEST(SiteAuditFailures, UnknownNameIsNotTakenForACertificateFault) {

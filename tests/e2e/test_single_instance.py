@@ -3,6 +3,7 @@ with or without a session bus; starts on other folders run side by side. Where t
 copy runs, and the user is told why and what to do."""
 import ctypes
 import ctypes.util
+import json
 import os
 import shutil
 import signal
@@ -126,9 +127,10 @@ def end_process(pid):
         pass
 
 
-def start(home, bus_address=None):
-    """Starts the program on the home folder's data folder, as a user would, with its own output on a pipe."""
-    environment = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, ".local/share"),
+def start(home, bus_address=None, data_home=None):
+    """Starts the program on the home folder's data folder (or the one under `data_home`), as a user would, with its
+    own output on a pipe."""
+    environment = dict(os.environ, HOME=home, XDG_DATA_HOME=data_home or os.path.join(home, ".local/share"),
                        XDG_CONFIG_HOME=os.path.join(home, ".config"), NO_AT_BRIDGE="1")
     environment.pop("DBUS_SESSION_BUS_ADDRESS", None)
     if bus_address:
@@ -242,6 +244,38 @@ class SingleInstanceTest(unittest.TestCase):
         code, errors = second_start(first, bus.address)
         self.assertEqual(code, 0, errors)
         self.assertFalse(ended(replacement[-1]))
+
+    def test_every_name_of_the_folder_leads_to_the_same_copy(self):
+        # <home>/a/de.pemko.welm links to <home>/b/de.pemko.welm: the first start goes through the link, the second
+        # names the folder itself.
+        for label, with_bus in [("with a session bus", True), ("without a session bus", False)]:
+            with self.subTest(label):
+                home = welm_driver.scratch_dir("welm-home-")
+                through_link, itself = os.path.join(home, "a"), os.path.join(home, "b")
+                os.makedirs(through_link)
+                os.makedirs(os.path.join(itself, "de.pemko.welm"))
+                os.symlink(os.path.join(itself, "de.pemko.welm"), os.path.join(through_link, "de.pemko.welm"))
+                bus_address = ""
+                if with_bus:
+                    bus = SessionBus()
+                    self.addCleanup(bus.close)
+                    bus_address = bus.address
+                first = WelmWindow(env={"DBUS_SESSION_BUS_ADDRESS": bus_address, "XDG_DATA_HOME": through_link},
+                                   home=home)
+                self.addCleanup(first.close)
+                second = start(home, bus_address, data_home=itself)
+                self.addCleanup(end_if_running, second)
+                code, errors = how_it_ended(second)
+                self.assertEqual(code, 0, errors)
+                # With a bus the first copy is asked to come forward; without one the start says why it ends.
+                if with_bus:
+                    self.assertNotIn("Welm läuft bereits", errors)
+                else:
+                    self.assertIn(f"Welm läuft bereits mit dem Datenordner {itself}/de.pemko.welm", errors)
+                self.keeps_saving(first)
+                with open(os.path.join(itself, "de.pemko.welm", "welm.json"), encoding="utf-8") as f:
+                    self.assertEqual(json.load(f), DOCUMENT)
+                first.close()
 
     def test_without_a_session_bus_one_copy_runs_at_most(self):
         for label, lay, told in LOCK_PATH_CASES:

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "support/compression.h"
+#include "support/hostless_redirects.h"
 #include "support/local_server.h"
 
 namespace welm {
@@ -89,12 +90,7 @@ class HttpClientTest : public ::testing::Test {
       res.set_header("Location", "/hop/0");
       res.set_content("own body", "text/plain");
     });
-    // A Location that is no URL: a space in the host.
-    r.Get("/bad-location", [](const httplib::Request&, httplib::Response& res) {
-      res.status = 302;
-      res.set_header("Location", "http://bad host/");
-      res.set_content("own body", "text/plain");
-    });
+    test::route_hostless_redirects(r);
     // POST /post/N answers N with a Location to /method, which tells how it was asked.
     r.Post(R"(/post/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
       res.status = std::stoi(req.matches[1]);
@@ -143,8 +139,8 @@ TEST_F(HttpClientTest, RedirectLimitsOfBothClients) {
   }
 }
 
-// Only 301, 302, 303, 307 and 308 are followed; any other status, or a
-// Location that cannot be parsed, makes the response itself the final one.
+// Only 301, 302, 303, 307 and 308 are followed; any other status makes the
+// response itself the final one.
 TEST_F(HttpClientTest, RedirectStatusesThatAreFollowed) {
   struct Case {
     std::string path;
@@ -155,7 +151,7 @@ TEST_F(HttpClientTest, RedirectStatusesThatAreFollowed) {
       {"/status/301", 200, "end"},      {"/status/302", 200, "end"},      {"/status/303", 200, "end"},
       {"/status/307", 200, "end"},      {"/status/308", 200, "end"},      {"/status/300", 300, "own body"},
       {"/status/305", 305, "own body"}, {"/status/306", 306, "own body"},
-      {"/status/399", 399, "own body"}, {"/bad-location", 302, "own body"},
+      {"/status/399", 399, "own body"},
   };
   const auto client = client_with(site_client_settings());
   for (const auto& c : cases) {
@@ -164,6 +160,26 @@ TEST_F(HttpClientTest, RedirectStatusesThatAreFollowed) {
     EXPECT_EQ(answer->head.status, c.status) << c.path;
     EXPECT_EQ(answer->body, c.body) << c.path;
     EXPECT_EQ(answer->head.final_url, server_.url(c.status == 200 ? "/hop/0" : c.path)) << c.path;
+  }
+}
+
+// A Location that cannot be parsed against the address it came from is a
+// failed fetch, not a final response; one that can is followed, whatever
+// scheme it spells out.
+TEST_F(HttpClientTest, RedirectToALocationWithoutAHostFails) {
+  const auto client = client_with(site_client_settings());
+  for (size_t n = 0; n < test::hostless_locations.size(); ++n) {
+    const auto answer = client->fetch({"GET", server_.url(test::hostless_path(n)), {}, {}});
+    ASSERT_FALSE(answer) << test::hostless_locations[n] << ": " << answer->head.status;
+    EXPECT_EQ(answer.error().kind, TransportError::Kind::redirects) << test::hostless_locations[n];
+  }
+  const std::string port = std::to_string(server_.port());
+  for (const std::string& location : {std::string("http:/hop/0"), "//127.0.0.1:" + port + "/hop/0",
+                                      "http://127.0.0.1:" + port + "/hop/0", std::string("/hop/0")}) {
+    const auto answer = client->fetch({"GET", server_.url("/to?where=" + location), {}, {}});
+    ASSERT_TRUE(answer) << location << ": " << answer.error().chain();
+    EXPECT_EQ(answer->head.final_url, server_.url("/hop/0")) << location;
+    EXPECT_EQ(answer->body, "end") << location;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/json_document.h"
+#include "support/no_reader_thread.h"
 
 namespace welm {
 namespace {
@@ -38,15 +39,22 @@ struct Outcome {
   std::string events;
 };
 
-Outcome read_in_pieces(std::string_view text, size_t piece, size_t max_token = 64, size_t refuse_at = 0) {
+Outcome read_in_pieces(std::string_view text, size_t piece, size_t refuse_at = 0) {
   EventLog log;
   if (refuse_at) log.refuse_at = refuse_at;
-  JsonStream stream(log, max_token);
+  JsonStream stream(log);
   for (size_t at = 0; at < text.size(); at += piece) {
     if (!stream.feed(text.substr(at, piece))) break;
   }
   const bool whole = stream.finish();
   return {whole, log.events};
+}
+
+// The events of the text read whole, straight from its characters.
+std::string events_of(const std::string& text) {
+  EventLog log;
+  nlohmann::json::sax_parse(text, &log);
+  return log.events;
 }
 
 TEST(JsonStream, PiecesReadLikeTheWholeText) {
@@ -66,11 +74,20 @@ TEST(JsonStream, PiecesReadLikeTheWholeText) {
       "[\"a\0b\"]"s,
       "[\"\xC3\"]",       // broken UTF-8
       "[1e999]",
+      // white space between the values, and inside texts
+      "\r\n\t [ 1 ,\n\n\t2 ,  \"a    b\"  ,\"  \"  ]\t\r\n",
+      "{ \"k  l\" :  \"\\\"  \\\\  \" ,  \"m\":{  } }",
+      "[1  2]",
+      "[tr  ue]",
+      "[\"a\n\"]",  // a raw line break inside a text
   };
   for (const std::string& text : texts) {
     const bool readable = parse_json_document(text).has_value();
     const Outcome whole = read_in_pieces(text, text.size() + 1);
     EXPECT_EQ(whole.whole, readable) << text;
+    if (readable) {
+      EXPECT_EQ(whole.events, events_of(text)) << text;
+    }
     for (const size_t piece : {size_t{1}, size_t{2}, size_t{5}}) {
       const Outcome pieces = read_in_pieces(text, piece);
       EXPECT_EQ(pieces.whole, readable) << text << " piece " << piece;
@@ -87,32 +104,59 @@ std::string repeated(const std::string& part, size_t times) {
   return text;
 }
 
-// The reader holds what stands between the start of one string or number and
-// the start of the next; with a limit of 64 bytes:
-TEST(JsonStream, NoRunLongerThanItsLimit) {
+// However long a text, a number, a run of structure or of white space, the
+// text reads as it does whole.
+TEST(JsonStream, RunsOfAnyLengthAreRead) {
+  const size_t run = 70'000;  // longer than the pieces, and than a read buffer
   const struct {
     const char* label;
     std::string text;
-    bool whole;
   } cases[] = {
-      {"text of 63 with its quotes and bracket", "[\"" + std::string(60, 'x') + "\"]", true},
-      {"text of 65", "[\"" + std::string(62, 'x') + "\"]", false},
-      {"an escaped quote does not end a text", "[\"" + std::string(30, 'x') + "\\\"" + std::string(30, 'x') + "\"]",
-       false},
-      {"number of 63", "[" + std::string(62, '7') + "]", true},
-      {"number of 65", "[" + std::string(64, '7') + "]", false},
-      {"structure alone", "[" + repeated("{},", 30) + "1]", false},
-      {"structure between numbers", "[" + repeated("{},1,", 30) + "1]", true},
-      {"white space alone", "[" + std::string(70, ' ') + "1]", false},
-      {"many short texts", "[" + repeated("\"" + std::string(60, 'y') + "\",", 1000) + "1]", true},
+      {"a long text", "[\"" + std::string(run, 'x') + "\"]"},
+      {"an escaped quote does not end a text",
+       "[\"" + std::string(run, 'x') + "\\\"" + std::string(run, 'x') + "\"]"},
+      {"blanks inside a text", "[\"a" + std::string(run, ' ') + "b\"]"},
+      {"a long number", "[0." + std::string(run, '7') + "]"},
+      {"structure alone", "[" + repeated("{},", run / 3) + "1]"},
+      {"structure between numbers", "[" + repeated("{},1,", run / 5) + "1]"},
+      {"white space alone", "[" + std::string(run, ' ') + "1]"},
+      {"white space of every kind", std::string(run, '\n') + "[1," + repeated(" \t\r\n", run / 4) + "2]"},
+      {"many short texts", "[" + repeated("\"" + std::string(60, 'y') + "\",", 1000) + "1]"},
   };
-  for (const auto& c : cases) EXPECT_EQ(read_in_pieces(c.text, 3).whole, c.whole) << c.label;
+  for (const auto& c : cases) {
+    for (const size_t piece : {size_t{61}, size_t{4096}}) {
+      const Outcome read = read_in_pieces(c.text, piece);
+      EXPECT_TRUE(read.whole) << c.label << " piece " << piece;
+      EXPECT_TRUE(read.events == events_of(c.text)) << c.label << " piece " << piece;
+    }
+  }
+}
+
+// Without a thread to read with, nothing is read, and the stream says why.
+TEST(JsonStream, NoThreadToReadWith) {
+  {
+    const test::NoReaderThread no_thread;
+    EventLog log;
+    JsonStream stream(log);
+    EXPECT_FALSE(stream.feed("[1,2]"));
+    EXPECT_FALSE(stream.feed("[1,2]"));
+    EXPECT_FALSE(stream.finish());
+    EXPECT_TRUE(stream.without_reader());
+    EXPECT_EQ(log.events, "");
+  }
+  for (const char* text : {"[1,2]", "[1,,", "\xEF\xBB\xBF[]"}) {
+    EventLog log;
+    JsonStream stream(log);
+    stream.feed(text);
+    stream.finish();
+    EXPECT_FALSE(stream.without_reader()) << text;
+  }
 }
 
 TEST(JsonStream, StopsTakingPiecesOnceTheReadingEnded) {
   EventLog log;
   log.refuse_at = 3;
-  JsonStream stream(log, 64);
+  JsonStream stream(log);
   EXPECT_TRUE(stream.feed("[1,"));
   EXPECT_FALSE(stream.feed("2,3,4,"));
   EXPECT_FALSE(stream.feed("5]"));
@@ -120,12 +164,12 @@ TEST(JsonStream, StopsTakingPiecesOnceTheReadingEnded) {
   EXPECT_EQ(log.events, "[ 1 2 ");
 
   EventLog broken;
-  JsonStream bad(broken, 64);
+  JsonStream bad(broken);
   EXPECT_FALSE(bad.feed("[1,,"));
   EXPECT_FALSE(bad.finish());
 
   EventLog unfinished;  // an abandoned reading ends with its owner
-  JsonStream open(unfinished, 64);
+  JsonStream open(unfinished);
   EXPECT_TRUE(open.feed("[1,"));
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "commands/dispatcher.h"
+#include "support/hostless_redirects.h"
 #include "support/local_server.h"
 #include "support/recording_responder.h"
 
@@ -123,6 +124,22 @@ TEST(ReleaseCheck, AskedOncePlainly) {
   EXPECT_EQ(requests, 1);
   EXPECT_EQ(target, "/version.json");
   EXPECT_EQ(user_agent, api_client_settings().user_agent);
+}
+
+// A version file that redirects, on the way, to a Location naming no host is
+// not reachable.
+TEST(ReleaseCheck, RedirectWithoutAHostIsUnreachable) {
+  for (size_t n = 0; n < test::hostless_locations.size(); ++n) {
+    LocalServer server;
+    server.routes().Get("/version.json", [n](const httplib::Request&, httplib::Response& response) {
+      response.set_redirect(test::hostless_path(n));
+    });
+    test::route_hostless_redirects(server.routes());
+    server.start();
+    const Outcome outcome = check_release(server.origin());
+    EXPECT_FALSE(outcome.ok) << test::hostless_locations[n];
+    EXPECT_EQ(outcome.json, text_answer("Update-Server nicht erreichbar")) << test::hostless_locations[n];
+  }
 }
 
 TEST(ReleaseCheck, NobodyListening) {

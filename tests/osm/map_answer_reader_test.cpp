@@ -58,7 +58,7 @@ Streamed stream_answer(const std::string& answer, size_t piece = 7, size_t refus
   Streamed out;
   out.sink.refuse_after = refuse_after;
   MapAnswerReader reader(out.sink);
-  JsonStream stream(reader, 1024 * 1024);
+  JsonStream stream(reader);
   for (size_t at = 0; at < answer.size(); at += piece) {
     if (!stream.feed(std::string_view(answer).substr(at, piece))) break;
   }
@@ -120,6 +120,38 @@ TEST(MapAnswerReader, KeepsWhatTheRecordsRead) {
   }
 }
 
+// However long a run of blanks, a text or a number, the answer reads as it
+// does parsed whole; blanks inside a text stay as they are.
+TEST(MapAnswerReader, LongRunsReadLikeTheWholeAnswer) {
+  const size_t run = (2u << 20) + 3;  // beyond any single piece of a transfer
+  auto node = [](int id, const std::string& name) {
+    return R"({"type":"node","id":)" + std::to_string(id) + R"(,"lat":52,"lon":8,"tags":{"name":")" + name + "\"}}";
+  };
+  const std::string blanks(run, ' ');
+  const struct {
+    const char* label;
+    std::string answer;
+  } cases[] = {
+      {"blanks between two elements", R"({"elements":[)" + node(1, "A") + "," + blanks + node(2, "B") + "]}"},
+      {"line breaks and tabs around the answer",
+       std::string(run, '\n') + R"({"elements":[)" + node(1, "A") + "]}" + std::string(run, '\t')},
+      {"blanks inside a name", R"({"elements":[)" + node(1, "A" + blanks + "B") + "]}"},
+      {"a long name", R"({"elements":[)" + node(1, std::string(run, 'n')) + "]}"},
+      {"a long remark", R"({"remark":")" + std::string(run, 'r') + R"(","elements":[)" + node(1, "A") + "]}"},
+      {"a long text of escapes in a member nobody reads",
+       R"({"note":")" + std::string(run / 2 * 2, '\\') + R"(","elements":[)" + node(1, "A") + "]}"},
+      {"a long number", R"({"elements":[)" + node(1, "A") + "],\"x\":0." + std::string(run, '0') + "1}"},
+  };
+  for (const auto& c : cases) {
+    for (const size_t piece : {size_t{4096}, size_t{1} << 16}) {
+      const Streamed streamed = stream_answer(c.answer, piece);
+      EXPECT_TRUE(streamed.whole) << c.label << " piece " << piece;
+      EXPECT_FALSE(streamed.too_much) << c.label;
+      EXPECT_TRUE(records_of(streamed.sink.elements) == records_parsed_whole(c.answer)) << c.label << " piece " << piece;
+    }
+  }
+}
+
 TEST(MapAnswerReader, KeepsOnlyTextTagsAndKnownMembers) {
   const Streamed streamed = stream_answer(
       R"({"elements":[{"type":"node","id":1,"lat":52,"lon":8,"nodes":[1,2],"user":"u",
@@ -160,22 +192,27 @@ TEST(MapAnswerReader, RefusesWhatCannotBeKept) {
   std::string long_id = element_head + R"("tags":{},"id":[0)";
   while (long_id.size() < MapAnswerReader::max_element_bytes / 16) long_id += ",0";
   long_id += "]}]}";
+  const std::string long_name =
+      element_head + R"("tags":{"name":")" + std::string(MapAnswerReader::max_element_bytes, 'n') + "\"}}]}";
+  // Too deep is unreadable; an element beyond what is kept of one is more than can be kept.
   const struct {
     const char* label;
     std::string answer;
     bool whole;
+    bool too_much;
   } cases[] = {
-      {"nested as deep as allowed", element_head + R"("id":)" + nested(125) + R"(,"tags":{}}]})", true},
-      {"nested one deeper", element_head + R"("id":)" + nested(126) + R"(,"tags":{}}]})", false},
-      {"an id nested 50,000 deep", element_head + R"("id":)" + nested(50000) + R"(,"tags":{}}]})", false},
-      {"deep where nothing is kept", R"({"generator":)" + nested(200) + R"(,"elements":[]})", false},
-      {"one element with too many tags", many_tags, false},
-      {"one element with an id of too many parts", long_id, false},
+      {"nested as deep as allowed", element_head + R"("id":)" + nested(125) + R"(,"tags":{}}]})", true, false},
+      {"nested one deeper", element_head + R"("id":)" + nested(126) + R"(,"tags":{}}]})", false, false},
+      {"an id nested 50,000 deep", element_head + R"("id":)" + nested(50000) + R"(,"tags":{}}]})", false, false},
+      {"deep where nothing is kept", R"({"generator":)" + nested(200) + R"(,"elements":[]})", false, false},
+      {"one element with too many tags", many_tags, false, true},
+      {"one element with an id of too many parts", long_id, false, true},
+      {"one element with a name longer than an element may be", long_name, false, true},
   };
   for (const auto& c : cases) {
     const Streamed streamed = stream_answer(c.answer, 4096);
     EXPECT_EQ(streamed.whole, c.whole) << c.label;
-    EXPECT_FALSE(streamed.too_much) << c.label;  // unreadable, not more than can be kept
+    EXPECT_EQ(streamed.too_much, c.too_much) << c.label;
   }
 }
 

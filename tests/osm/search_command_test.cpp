@@ -9,6 +9,7 @@
 #include "osm/map_data_request.h"
 #include "osm/search_command.h"
 #include "support/memory_figures.h"
+#include "support/no_reader_thread.h"
 
 namespace welm {
 namespace {
@@ -329,9 +330,29 @@ std::function<std::string()> elements_of(size_t count, std::function<std::string
   };
 }
 
+// The pieces of `answer` with `count` blanks before its closing brace.
+std::function<std::string()> blanks_after(const std::string& answer, size_t count) {
+  const size_t head = answer.size() - 1;
+  return [answer, head, count, at = size_t{0}, done = false]() mutable -> std::string {
+    if (done) return "";
+    if (at == 0) {
+      at = 1;
+      return answer.substr(0, head);
+    }
+    if (at <= count) {
+      const size_t piece = std::min<size_t>(64u << 10, count - at + 1);
+      at += piece;
+      return std::string(piece, ' ');
+    }
+    done = true;
+    return answer.substr(head);
+  };
+}
+
 // Elements are read while the answer arrives and only what the records use
 // is kept, so a server cannot make the search hold its whole answer: 32 MiB
-// of elements, sent as a few hundred KiB, once took over a gigabyte.
+// of elements, sent as a few hundred KiB, once took over a gigabyte. Nor are
+// blanks between the values held, however many there are.
 TEST(SearchCommand, LargeAnswersAreReadInLittleMemory) {
   const struct {
     const char* label;
@@ -341,8 +362,8 @@ TEST(SearchCommand, LargeAnswersAreReadInLittleMemory) {
       {"elements without tags",
        elements_of((32u << 20) / 26, [](size_t i) { return R"({"type":"node","id":)" + std::to_string(i) + "}"; }),
        "ok:"},
-      {"nothing but empty elements", elements_of((32u << 20) / 3, [](size_t) { return std::string("{}"); }),
-       "Datenserver hat ungültig geantwortet."},
+      {"nothing but empty elements", elements_of((32u << 20) / 3, [](size_t) { return std::string("{}"); }), "ok:"},
+      {"blanks after the elements", blanks_after(elements_answer({1}), 192u << 20), "ok:node/1,"},
   };
   for (const auto& c : cases) {
     const size_t peak_before = peak_resident_bytes();
@@ -365,6 +386,69 @@ TEST(SearchCommand, AnswersOfManyBusinessesAreKeptWhole) {
   for (size_t i = 0; i < count; ++i) expected += "node/" + std::to_string(i) + ",";
   const std::string got = search_gzipped(businesses);
   EXPECT_TRUE(got == expected) << got.substr(0, 200);
+}
+
+// A valid answer is read however long its blanks, texts or numbers are; an
+// element larger than a search keeps of one is too large, not invalid.
+TEST(SearchCommand, LongRunsOfAValidAnswer) {
+  const std::string invalid = "Datenserver hat ungültig geantwortet.";
+  const std::string too_large = "Antwort des Datenservers ist zu groß. Kleineren Umkreis oder weniger Branchen wählen.";
+  const size_t run = (2u << 20) + 3;
+  const std::string blanks(run, ' ');
+  auto node = [](int id, const std::string& name) {
+    return R"({"type":"node","id":)" + std::to_string(id) + R"(,"lat":52,"lon":8.5,"tags":{"name":")" + name + "\"}}";
+  };
+  const struct {
+    const char* label;
+    std::string answer;
+    std::string outcome;
+  } cases[] = {
+      {"blanks between elements", R"({"elements":[)" + node(1, "A") + "," + blanks + node(2, "B") + "]}",
+       "ok:node/1,node/2,"},
+      {"line breaks before the answer", std::string(run, '\n') + R"({"elements":[)" + node(1, "A") + "]}", "ok:node/1,"},
+      {"a long remark", R"({"remark":")" + std::string(run, 'r') + R"(","elements":[)" + node(1, "A") + "]}",
+       "ok:node/1,"},
+      {"a long name", R"({"elements":[)" + node(1, std::string(run, 'n')) + "]}", "ok:node/1,"},
+      {"a long number", R"({"elements":[)" + node(1, "A") + "],\"x\":0." + std::string(run, '0') + "1}", "ok:node/1,"},
+      {"a name larger than an element is kept",
+       R"({"elements":[)" + node(1, std::string(MapAnswerReader::max_element_bytes, 'n')) + "]}", too_large},
+      {"blanks between two values", R"({"elements":[)" + node(1, "A") + blanks + node(2, "B") + "]}", invalid},
+      {"a long text never closed", R"({"elements":[)" + node(1, "A") + R"(],"x":")" + std::string(run, 'x'), invalid},
+  };
+  FakeService geocoder(200, bielefeld);
+  geocoder.start();
+  for (const auto& c : cases) {
+    FakeService map_data(200, c.answer);
+    map_data.start();
+    auto fx = search_fixture(geocoder.origin(), {map_data.origin()});
+    command_search(fx.make("search", search_args()));
+    EXPECT_EQ(outcome(fx), c.outcome) << c.label;
+  }
+}
+
+// Without a thread to read the answer with, the search says what the worker
+// pool says when it has none; the answer is not called invalid.
+TEST(SearchCommand, NoThreadToReadTheAnswerWith) {
+  FakeService geocoder(200, bielefeld);
+  FakeService first(200, elements_answer({1}));
+  FakeService fallback(200, elements_answer({2}));
+  geocoder.start();
+  first.start();
+  fallback.start();
+  const struct {
+    const char* label;
+    std::vector<std::string> servers;
+  } cases[] = {
+      {"one server", {first.origin()}},
+      {"then a server that refuses", {first.origin(), test::refusing_origin()}},
+      {"both answer", {first.origin(), fallback.origin()}},
+  };
+  const test::NoReaderThread no_thread;
+  for (const auto& c : cases) {
+    auto fx = search_fixture(geocoder.origin(), c.servers);
+    command_search(fx.make("search", search_args()));
+    EXPECT_EQ(outcome(fx), "Interner Fehler: kein Thread frei") << c.label;
+  }
 }
 
 // An answer longer than a search reads, or with more than it keeps, is

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/signing_tools.h"
@@ -32,6 +34,73 @@ TEST(DataFolderLock, OneOwnerPerFolderUntilItLetsGo) {
   }
   // Ended owners leave the file behind but hold nothing.
   EXPECT_EQ(DataFolderLock::take(folder).outcome(), Outcome::held);
+}
+
+// Names of one folder as a user may give them; the system finds the same folder through each.
+TEST(DataFolderLock, EveryNameOfAFolderTakesTheSameLock) {
+  namespace fs = std::filesystem;
+  struct Link {
+    const char* at;
+    const char* target;  // a leading "/" stands for the scratch folder
+  };
+  struct Case {
+    const char* label;
+    std::vector<const char*> folders;
+    std::vector<Link> links;
+    const char* one_name;
+    const char* other_name;
+    const char* folder;  // the folder both names lead to; its lock lies beside it
+  };
+  const Case cases[] = {
+      {"the folder through a link to it", {"a", "b/de.pemko.welm"}, {{"a/de.pemko.welm", "../b/de.pemko.welm"}},
+       "a/de.pemko.welm", "b/de.pemko.welm", "b/de.pemko.welm"},
+      {"the folder through a link with a full path", {"a", "b/de.pemko.welm"},
+       {{"a/de.pemko.welm", "/b/de.pemko.welm"}}, "a/de.pemko.welm", "b/de.pemko.welm", "b/de.pemko.welm"},
+      {"a link to a folder not made yet", {"a"}, {{"a/de.pemko.welm", "../b/de.pemko.welm"}}, "a/de.pemko.welm",
+       "b/de.pemko.welm", "b/de.pemko.welm"},
+      {"a link to a link", {"a", "c"}, {{"a/de.pemko.welm", "../c/de.pemko.welm"}, {"c/de.pemko.welm", "../b/data"}},
+       "a/de.pemko.welm", "b/data", "b/data"},
+      {"its parent through a link", {"b/de.pemko.welm"}, {{"share", "b"}}, "share/de.pemko.welm", "b/de.pemko.welm",
+       "b/de.pemko.welm"},
+      {"its parent through a link, the folder not made yet", {"b"}, {{"share", "b"}}, "share/de.pemko.welm",
+       "b/de.pemko.welm", "b/de.pemko.welm"},
+      {"\"..\" after a link leaves the link's target", {"a", "b/c/d"}, {{"a/deep", "../b/c/d"}},
+       "a/deep/../de.pemko.welm", "b/c/de.pemko.welm", "b/c/de.pemko.welm"},
+      {"\"..\" and \".\" in a plain path", {"b/x"}, {}, "b/x/.././de.pemko.welm", "b/de.pemko.welm",
+       "b/de.pemko.welm"},
+      {"trailing slashes", {"b/de.pemko.welm"}, {}, "b/de.pemko.welm//", "b/de.pemko.welm", "b/de.pemko.welm"},
+      {"doubled slashes, the folder not made yet", {"b"}, {}, "b//de.pemko.welm/", "b/de.pemko.welm",
+       "b/de.pemko.welm"},
+  };
+  for (const auto& c : cases) {
+    test::ScratchFolder scratch;
+    const auto root = fs::canonical(scratch.path());
+    for (const auto* folder : c.folders) fs::create_directories(root / folder);
+    for (const auto& link : c.links) {
+      const std::string target = link.target;
+      fs::create_symlink(target.starts_with("/") ? root.string() + target : target, root / link.at);
+    }
+    // As the program is given them: one text each, slashes and all.
+    const fs::path one = root.string() + "/" + c.one_name;
+    const fs::path other = root.string() + "/" + c.other_name;
+    const fs::path lock_file = root / (std::string(c.folder) + ".lock");
+    const bool folder_made = fs::exists(root / c.folder);
+    EXPECT_EQ(lock_file_path(one), lock_file) << c.label;
+    EXPECT_EQ(lock_file_path(other), lock_file) << c.label;
+    EXPECT_EQ(instance_application_id(one), instance_application_id(other)) << c.label;
+    for (const auto& [first, second] : {std::pair{one, other}, std::pair{other, one}}) {
+      const auto owner = DataFolderLock::take(first);
+      EXPECT_EQ(owner.outcome(), Outcome::held) << c.label << ": " << owner.problem();
+      EXPECT_EQ(DataFolderLock::take(second).outcome(), Outcome::held_elsewhere) << c.label << ": " << second;
+    }
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lock_file))) << c.label;
+    // The data folder is made by the first save, not by the lock.
+    EXPECT_EQ(fs::exists(root / c.folder), folder_made) << c.label;
+  }
+  // A circle of links ends the search for the folder, as it ends the system's.
+  test::ScratchFolder scratch;
+  fs::create_symlink("de.pemko.welm", scratch.path() / "de.pemko.welm");
+  EXPECT_EQ(DataFolderLock::take(scratch.path() / "de.pemko.welm").outcome(), Outcome::held);
 }
 
 // Root writes into read-only folders: while this lives, the thread gives up

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "shell/signing_tools.h"
+#include "support/hostless_redirects.h"
 #include "support/local_server.h"
 
 namespace welm {
@@ -178,6 +179,18 @@ TEST(UpdateCheck, RedirectToAnotherSchemeIsUnreachable) {
   EXPECT_EQ(visits, 0);
 }
 
+// A feed that redirects to a Location naming no host is not reachable.
+TEST(UpdateCheck, RedirectWithoutAHostIsUnreachable) {
+  LocalServer server;
+  test::route_hostless_redirects(server.routes());
+  server.start();
+  for (size_t n = 0; n < test::hostless_locations.size(); ++n) {
+    const auto result = check_for_update(*test_client(), server.url(test::hostless_path(n)), "1.0.0", "linux-x86_64");
+    ASSERT_FALSE(result) << test::hostless_locations[n];
+    EXPECT_EQ(result.error(), "Update-Server nicht erreichbar") << test::hostless_locations[n];
+  }
+}
+
 // ---------------------------------------------------------------- download and install
 
 class UpdateInstall : public ::testing::Test {
@@ -248,6 +261,7 @@ class UpdateInstall : public ::testing::Test {
       std::lock_guard lock(feed_mutex);
       res.set_content(feed_body, "application/json");
     });
+    test::route_hostless_redirects(routes);
     server.start();
   }
 
@@ -392,6 +406,8 @@ TEST_F(UpdateInstall, RefusedPackagesInstallNothing) {
       {"package missing", offer_at("/missing", signature), key.public_line(),
        "Update konnte nicht geladen werden: Server antwortet mit Fehler 404"},
       {"server gone", {"1.1.0", "", "", closed_url("/welm"), signature}, key.public_line(),
+       "Update konnte nicht geladen werden: Server nicht erreichbar"},
+      {"redirect to a Location without a host", offer_at(test::hostless_path(0), signature), key.public_line(),
        "Update konnte nicht geladen werden: Server nicht erreichbar"},
       {"plain http elsewhere", {"1.1.0", "", "", "http://welm.pemko.de/welm", signature}, key.public_line(),
        "Update-Adresse nicht erlaubt: nur HTTPS"},

@@ -8,6 +8,7 @@
 
 #include "commands/dispatcher.h"
 #include "site/site_analysis_command.h"
+#include "support/hostless_redirects.h"
 #include "support/local_server.h"
 #include "support/recording_responder.h"
 #include "support/time_allowance.h"
@@ -48,15 +49,12 @@ class SiteServer {
     });
     r.Get("/bare-redirect", [](const httplib::Request&, httplib::Response& res) { res.status = 302; });
     // Redirect-like answers that are not followed: a status outside 301, 302,
-    // 303, 307 and 308, or a Location that is no URL.
+    // 303, 307 and 308.
     r.Get(R"(/not-followed/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
       res.status = std::stoi(req.matches[1]);
       res.set_header("Location", "/ok");
     });
-    r.Get("/bad-location", [](const httplib::Request&, httplib::Response& res) {
-      res.status = 302;
-      res.set_header("Location", "http://bad host/ok");
-    });
+    test::route_hostless_redirects(r);
     r.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
     r.Get("/broken", [](const httplib::Request&, httplib::Response& res) {
       res.set_content_provider(1000, "text/html", [](size_t offset, size_t, httplib::DataSink& sink) {
@@ -129,7 +127,6 @@ TEST(SiteAnalysisCommand, FailuresTable) {
       {origin + "/loop", origin + "/loop", "Seite nicht erreichbar"},
       {origin + "/missing", origin + "/missing", "Seite antwortet mit 404"},
       {origin + "/bare-redirect", origin + "/bare-redirect", "Seite antwortet mit 302"},
-      {origin + "/bad-location", origin + "/bad-location", "Seite antwortet mit 302"},
       {origin + "/not-followed/300", origin + "/not-followed/300", "Seite antwortet mit 300"},
       {origin + "/not-followed/305", origin + "/not-followed/305", "Seite antwortet mit 305"},
       {origin + "/not-followed/306", origin + "/not-followed/306", "Seite antwortet mit 306"},
@@ -142,6 +139,20 @@ TEST(SiteAnalysisCommand, FailuresTable) {
     EXPECT_TRUE(all_empty_but_url_and_error(a)) << c.address;
   }
   for (const auto& path : site.paths()) EXPECT_NE(path, "/ok") << "neither another scheme nor an unfollowed redirect reaches the page";
+}
+
+// A redirect whose Location names no host is a failed fetch: the site is not
+// reachable, as when it does not answer.
+TEST(SiteAnalysisCommand, RedirectWithoutAHostIsNotReachable) {
+  SiteServer site;
+  site.start();
+  for (size_t n = 0; n < test::hostless_locations.size(); ++n) {
+    const std::string address = site.url(test::hostless_path(n));
+    const SiteAnalysis a = analyze(address);
+    EXPECT_EQ(a.url, address) << test::hostless_locations[n];
+    EXPECT_EQ(a.error, "Seite nicht erreichbar") << test::hostless_locations[n];
+    EXPECT_TRUE(all_empty_but_url_and_error(a)) << test::hostless_locations[n];
+  }
 }
 
 // A redirect to a mail or news address is not reachable: no scheme is
