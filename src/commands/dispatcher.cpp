@@ -2,7 +2,6 @@
 
 #include <span>
 
-#include "commands/command_table.h"
 #include "lib/run_time.h"
 
 namespace welm {

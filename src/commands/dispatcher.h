@@ -4,24 +4,11 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/command_table.h"
 #include "lib/call.h"
 #include "lib/data_file_writer.h"
 
 namespace welm {
-
-// Where a command runs. The message of a call is read there too: it may hold
-// a whole document, and only `now` commands take none worth the name.
-enum class RunMode {
-  now,     // on the thread that hands the call over: the window's main loop
-  task,    // as a task on the worker pool
-  writer,  // on the data file's writer, in the order the calls arrive
-};
-
-struct CommandEntry {
-  const char* name;
-  RunMode mode;
-  CommandFn run;
-};
 
 // The table's entry of `name`, or nothing for a name the program does not know.
 const CommandEntry* find_command(std::string_view name);
