@@ -42,7 +42,7 @@ void write_saves(std::vector<PendingSave>& saves, const DataFileWriter::Store& s
       refused[i] = internal_error_text(std::current_exception());
     }
   }
-  Result<std::monostate, std::string> outcome = std::monostate{};
+  Result<Nothing, std::string> outcome = Nothing{};
   if (written) {
     try {
       outcome = store(saves[*written].call.state().data_dir, document);

@@ -28,8 +28,8 @@ struct PendingSave {
 
 class DataFileWriter {
  public:
-  using Store = std::function<Result<std::monostate, std::string>(const std::filesystem::path& data_dir,
-                                                                   const nlohmann::json& document)>;
+  using Store = std::function<Result<Nothing, std::string>(const std::filesystem::path& data_dir,
+                                                            const nlohmann::json& document)>;
   // `store` writes one document durably; tests put a slow disk here.
   explicit DataFileWriter(Store store);
   // Finishes what was handed over, then ends the thread.

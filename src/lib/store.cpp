@@ -88,7 +88,7 @@ bool is_storable_document(const json& data) { return data.is_object() && json_de
 
 std::string state_file_text(const json& document) { return pretty_json_text(document); }
 
-Result<std::monostate, std::string> save_state(const fs::path& data_dir, const json& data) {
+Result<Nothing, std::string> save_state(const fs::path& data_dir, const json& data) {
   if (auto error = create_folders(data_dir, folder_mode))
     return fail("Ordner " + data_dir.string() + ": " + error->message());
   std::string text;
@@ -109,7 +109,7 @@ Result<std::monostate, std::string> save_state(const fs::path& data_dir, const j
   }
   if (std::rename(temporary.c_str(), data_file.c_str()) != 0) return fail(save_failed(OsError{errno}));
   sync_folder(data_dir);
-  return std::monostate{};
+  return Nothing{};
 }
 
 void command_load_state(const Call& call) {

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -51,7 +50,7 @@ std::string state_file_text(const nlohmann::json& document);
 // Writes the temporary file, copies the data file to the backup, renames the
 // temporary file over the data file. Fails with the page's German text.
 // `data` is storable (`is_storable_document`): a deeper one would not load.
-Result<std::monostate, std::string> save_state(const std::filesystem::path& data_dir, const nlohmann::json& data);
+Result<Nothing, std::string> save_state(const std::filesystem::path& data_dir, const nlohmann::json& data);
 
 void command_load_state(const Call& call);
 void command_data_file(const Call& call);
