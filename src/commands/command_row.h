@@ -2,6 +2,7 @@
 // One row of the command table: a command's name, where its calls run and
 // what serves them.
 #include "lib/call.h"
+#include "lib/data_file_writer.h"
 
 namespace welm {
 
@@ -13,11 +14,24 @@ enum class RunMode {
   writer,  // on the data file's writer, in the order the calls arrive
 };
 
+// How the calls of a command that saves the data file are read. The writer
+// takes such saves that queue up behind a slow disk together.
+struct SaveReading {
+  // The document of a call with the given arguments, or the call's refusal.
+  DocumentReader document;
+  // The refusal of a message nested deeper than it may be: its document is
+  // deeper than a stored one may be.
+  const char* too_deep_text;
+};
+
 struct CommandEntry {
   const char* name;
   RunMode mode;
   // Serves one call whose arguments are read.
   CommandFn run;
+  // Set on a `writer` row whose calls are saves: they take the writer's
+  // merged road, their documents read as this says.
+  const SaveReading* saves = nullptr;
 };
 
 }  // namespace welm

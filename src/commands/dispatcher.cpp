@@ -39,7 +39,11 @@ bool serve_command(IncomingCall call, DataFileWriter& writer) {
       break;
     }
     case RunMode::writer:
-      writer.post_call(std::move(call), entry->run);
+      if (entry->saves) {
+        writer.post_save(std::move(call), entry->saves->document);
+      } else {
+        writer.post_call(std::move(call), entry->run);
+      }
       break;
   }
   return true;

@@ -18,8 +18,9 @@ std::vector<std::string> writer_command_names();
 
 // Serves one call where its command's mode says: a `now` command answers
 // before this returns, a `task` starts detached on the worker pool, a
-// `writer` command queues on `writer`. False for a name the table does not
-// know; the caller then answers with `command_not_found_text`.
+// `writer` command queues on `writer`, a save on the writer's merged road.
+// False for a name the table does not know; the caller then answers with
+// `command_not_found_text`.
 bool serve_command(IncomingCall call, DataFileWriter& writer = data_file_writer());
 
 // `serve_command` for a call whose arguments are read already.

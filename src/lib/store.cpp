@@ -1,7 +1,6 @@
 #include "lib/store.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -78,12 +77,6 @@ std::string load_state(const fs::path& data_dir, int64_t now_ms) {
   return answer.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-Result<json, std::string> document_to_save(json args) {
-  const auto data = args.is_object() ? args.find("data") : args.end();
-  if (data == args.end()) return fail(missing_arg_text("data", "save_state"));
-  return std::move(*data);
-}
-
 bool is_storable_document(const json& data) { return data.is_object() && json_depth_within(data); }
 
 std::string state_file_text(const json& document) { return pretty_json_text(document); }
@@ -111,13 +104,5 @@ Result<Nothing, std::string> save_state(const fs::path& data_dir, const json& da
   sync_folder(data_dir);
   return Nothing{};
 }
-
-void command_load_state(const Call& call) {
-  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::system_clock::now().time_since_epoch());
-  call.resolve_text(load_state(call.state().data_dir, now.count()));
-}
-
-void command_data_file(const Call& call) { call.resolve(json(data_file_path(call.state().data_dir).string())); }
 
 }  // namespace welm

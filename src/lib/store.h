@@ -9,7 +9,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/call.h"
 #include "lib/result.h"
 
 namespace welm {
@@ -35,10 +34,6 @@ inline constexpr char set_aside_key[] = "setAside";
 // under `set_aside_key`.
 std::string load_state(const std::filesystem::path& data_dir, int64_t now_ms);
 
-// The document of a `save_state` call with `args`: its "data", or the text
-// the call is refused with when there is none.
-Result<nlohmann::json, std::string> document_to_save(nlohmann::json args);
-
 // An object no deeper than a load reads. The writer's saves check it, the one
 // road every save takes.
 bool is_storable_document(const nlohmann::json& data);
@@ -51,8 +46,5 @@ std::string state_file_text(const nlohmann::json& document);
 // temporary file over the data file. Fails with the page's German text.
 // `data` is storable (`is_storable_document`): a deeper one would not load.
 Result<Nothing, std::string> save_state(const std::filesystem::path& data_dir, const nlohmann::json& data);
-
-void command_load_state(const Call& call);
-void command_data_file(const Call& call);
 
 }  // namespace welm

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "commands/load_state_command.h"
 #include "lib/call.h"
 #include "lib/canonical_json.h"
 #include "lib/file_io.h"
