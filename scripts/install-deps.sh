@@ -8,6 +8,7 @@ packages=(
   build-essential cmake pkg-config ca-certificates
   libwebkit2gtk-4.1-dev libgl1-mesa-dri        # the window and its web view
   libcurl4-openssl-dev nlohmann-json3-dev libre2-dev libbrotli-dev libsodium-dev libicu-dev zlib1g-dev
+  libsimdjson-dev                               # reading the data file back quickly
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev openssl
   xvfb xauth webkit2gtk-driver                  # the real window under test
   poppler-utils xclip                           # its printed PDF and its clipboard, read back by the tests

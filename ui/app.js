@@ -49,7 +49,9 @@ function firstFaces() {
   return Promise.race([loads, new Promise((resolve) => { setTimeout(resolve, FACES_WAIT_MS); })]);
 }
 
+// Marks for timing the start from outside (tests/bench): the modules evaluated, the first view shown, ready.
 async function start() {
+  performance.mark('welm:modules');
   const faces = firstFaces();
   // Both asked for by first_calls.js, in this order: the path does not wait for the document's answer.
   // Answers that are already there take no further turn: the first view is drawn in this one.
@@ -81,6 +83,7 @@ async function start() {
     renderRecent();
     renderNav();
     show(Object.keys(db.leads).length > 0 ? 'today' : 'search');
+    performance.mark('welm:first-view');
   } finally {
     delete document.documentElement.dataset.starting;
   }
@@ -92,6 +95,7 @@ async function start() {
   }
   platform = typeof platform === 'string' ? platform : '';
   document.documentElement.dataset.platform = platform;
+  performance.mark('welm:ready');
   setTimeout(() => checkUpdate(platform), 1500);
 }
 

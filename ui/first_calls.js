@@ -9,6 +9,9 @@
     answer.catch(() => {}); // app.js reads the failure; until then it is no fault of the page
     return answer;
   };
+  // For timing the start from outside (tests/bench): when the document is asked for and when its answer is read.
+  performance.mark('welm:asked');
   const calls = Object.freeze({ load_state: ask('load_state'), data_file: ask('data_file') });
+  calls.load_state.then(() => performance.mark('welm:loaded'), () => {});
   Object.defineProperty(window, '__FIRST_CALLS__', { value: calls });
 })();

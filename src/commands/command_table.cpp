@@ -1,14 +1,15 @@
 #include "commands/command_table.h"
 
 #include "audit/audit_command.h"
+#include "commands/data_file_command.h"
+#include "commands/export_csv_command.h"
+#include "commands/latest_release_command.h"
+#include "commands/load_state_command.h"
 #include "commands/platform_command.h"
-#include "site/site_analysis_command.h"
-#include "lib/csv_file.h"
-#include "lib/data_file_writer.h"
-#include "lib/release_check.h"
-#include "lib/store.h"
+#include "commands/save_state_command.h"
 #include "osm/route_command.h"
 #include "osm/search_command.h"
+#include "site/site_analysis_command.h"
 
 namespace welm {
 
@@ -19,7 +20,7 @@ std::span<const CommandEntry> command_table() {
       {"analyze_site", RunMode::task, &command_analyze_site},
       {"data_file", RunMode::now, &command_data_file},
       {"load_state", RunMode::writer, &command_load_state},
-      {"save_state", RunMode::writer, &command_save_state},
+      {"save_state", RunMode::writer, &command_save_state, &save_state_reading},
       {"export_csv", RunMode::writer, &command_export_csv},
       {"latest_release", RunMode::task, &command_latest_release},
       {"plan_route", RunMode::task, &command_plan_route},

@@ -1,7 +1,7 @@
 #pragma once
 #include <span>
 
-#include "commands/dispatcher.h"
+#include "commands/command_row.h"
 
 namespace welm {
 

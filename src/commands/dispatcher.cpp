@@ -2,7 +2,6 @@
 
 #include <span>
 
-#include "commands/command_table.h"
 #include "lib/run_time.h"
 
 namespace welm {
@@ -40,7 +39,11 @@ bool serve_command(IncomingCall call, DataFileWriter& writer) {
       break;
     }
     case RunMode::writer:
-      writer.post_call(std::move(call), entry->run);
+      if (entry->saves) {
+        writer.post_save(std::move(call), entry->saves->document);
+      } else {
+        writer.post_call(std::move(call), entry->run);
+      }
       break;
   }
   return true;

@@ -4,24 +4,11 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/command_table.h"
 #include "lib/call.h"
 #include "lib/data_file_writer.h"
 
 namespace welm {
-
-// Where a command runs. The message of a call is read there too: it may hold
-// a whole document, and only `now` commands take none worth the name.
-enum class RunMode {
-  now,     // on the thread that hands the call over: the window's main loop
-  task,    // as a task on the worker pool
-  writer,  // on the data file's writer, in the order the calls arrive
-};
-
-struct CommandEntry {
-  const char* name;
-  RunMode mode;
-  CommandFn run;
-};
 
 // The table's entry of `name`, or nothing for a name the program does not know.
 const CommandEntry* find_command(std::string_view name);
@@ -31,8 +18,9 @@ std::vector<std::string> writer_command_names();
 
 // Serves one call where its command's mode says: a `now` command answers
 // before this returns, a `task` starts detached on the worker pool, a
-// `writer` command queues on `writer`. False for a name the table does not
-// know; the caller then answers with `command_not_found_text`.
+// `writer` command queues on `writer`, a save on the writer's merged road.
+// False for a name the table does not know; the caller then answers with
+// `command_not_found_text`.
 bool serve_command(IncomingCall call, DataFileWriter& writer = data_file_writer());
 
 // `serve_command` for a call whose arguments are read already.

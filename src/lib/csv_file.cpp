@@ -1,6 +1,5 @@
 #include "lib/csv_file.h"
 
-#include "lib/downloads_folder.h"
 #include "lib/file_io.h"
 
 namespace welm {
@@ -24,16 +23,6 @@ Result<fs::path, std::string> write_csv_export(const fs::path& folder, std::stri
   // An ordinary file of the user's: the usual mode, narrowed by the umask.
   if (auto error = replace_whole_file(file, bytes, 0666)) return fail("CSV nicht gespeichert: " + error->message());
   return file;
-}
-
-void command_export_csv(const Call& call) {
-  const auto csv = call.arg_string("csv");
-  if (!csv) return;
-  const auto folder = downloads_folder();
-  if (!folder) return call.reject("unknown path");
-  auto written = write_csv_export(*folder, local_date_text(std::time(nullptr)), *csv);
-  if (!written) return call.reject(written.error());
-  call.resolve(nlohmann::json(written->string()));
 }
 
 }  // namespace welm

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "lib/call.h"
 #include "lib/result.h"
 
 namespace welm {
@@ -21,7 +20,5 @@ std::string csv_file_name(std::string_view date);
 // through a temporary file, so that it never stays half-written.
 Result<std::filesystem::path, std::string> write_csv_export(const std::filesystem::path& folder,
                                                             std::string_view date, std::string_view csv);
-
-void command_export_csv(const Call& call);
 
 }  // namespace welm

@@ -42,7 +42,7 @@ void write_saves(std::vector<PendingSave>& saves, const DataFileWriter::Store& s
       refused[i] = internal_error_text(std::current_exception());
     }
   }
-  Result<std::monostate, std::string> outcome = std::monostate{};
+  Result<Nothing, std::string> outcome = Nothing{};
   if (written) {
     try {
       outcome = store(saves[*written].call.state().data_dir, document);
@@ -65,12 +65,13 @@ void write_saves(std::vector<PendingSave>& saves, const DataFileWriter::Store& s
 }
 
 // A save reads its message's arguments, then its document from them.
-PendingSave pending_save(IncomingCall call) {
+PendingSave pending_save(IncomingCall call, DocumentReader read_document) {
   Call answers(call.name, json::object(), call.responder, call.state);
-  return PendingSave{std::move(answers), [read = std::move(call.read_args)]() -> Result<json, std::string> {
+  return PendingSave{std::move(answers),
+                     [read = std::move(call.read_args), read_document]() -> Result<json, std::string> {
                        auto args = read();
                        if (!args) return fail(args.error());
-                       return document_to_save(std::move(*args));
+                       return read_document(std::move(*args));
                      }};
 }
 
@@ -103,8 +104,11 @@ void DataFileWriter::post_save(PendingSave save) {
   changed_.notify_all();
 }
 
+void DataFileWriter::post_save(IncomingCall call, DocumentReader read_document) {
+  post_save(pending_save(std::move(call), read_document));
+}
+
 void DataFileWriter::post_call(IncomingCall call, CommandFn command) {
-  if (command == &command_save_state) return post_save(pending_save(std::move(call)));
   post([call = std::move(call), command] {
     if (auto read = call.read()) run_answering_once(command, *read);
   });
@@ -158,9 +162,10 @@ DataFileWriter& data_file_writer() {
   return *writer;
 }
 
-void command_save_state(const Call& call) {
-  std::vector<PendingSave> one{{call, [&call] { return document_to_save(call.args()); }}};
-  write_saves(one, &save_state);
+void write_save(PendingSave save, const DataFileWriter::Store& store) {
+  std::vector<PendingSave> one;
+  one.push_back(std::move(save));
+  write_saves(one, store);
 }
 
 }  // namespace welm

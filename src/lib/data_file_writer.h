@@ -18,8 +18,12 @@
 
 namespace welm {
 
-// One `save_state` call waiting for the writer. Its document is read (the
-// page's message parsed) on the writer, and only when it is to be written.
+// The document of a save with the given arguments, or the text the call is
+// refused with.
+using DocumentReader = Result<nlohmann::json, std::string> (*)(nlohmann::json args);
+
+// One save waiting for the writer. Its document is read (the page's message
+// parsed) on the writer, and only when it is to be written.
 struct PendingSave {
   Call call;  // takes the answer; its state names the data folder
   // The document, or the text the call is refused with.
@@ -28,8 +32,8 @@ struct PendingSave {
 
 class DataFileWriter {
  public:
-  using Store = std::function<Result<std::monostate, std::string>(const std::filesystem::path& data_dir,
-                                                                   const nlohmann::json& document)>;
+  using Store = std::function<Result<Nothing, std::string>(const std::filesystem::path& data_dir,
+                                                            const nlohmann::json& document)>;
   // `store` writes one document durably; tests put a slow disk here.
   explicit DataFileWriter(Store store);
   // Finishes what was handed over, then ends the thread.
@@ -41,9 +45,12 @@ class DataFileWriter {
   void post(std::function<void()> work);
 
   // Serves a call of a command the writer runs, after everything handed over
-  // before it; its arguments are read here too. A call of
-  // `command_save_state` goes the way of `post_save`.
+  // before it; its arguments are read here too.
   void post_call(IncomingCall call, CommandFn command);
+
+  // Serves a save call the way of `post_save`: its arguments, then its
+  // document from them (`read_document`), are read on the writer.
+  void post_save(IncomingCall call, DocumentReader read_document);
 
   // Saves in the order sent. Saves that queued up behind a slow disk are
   // taken together: the last storable one is written, and every earlier one
@@ -67,12 +74,12 @@ class DataFileWriter {
   std::thread thread_;
 };
 
-// The program's writer, storing with `save_state`. Lives as long as the process.
+// The program's writer, storing with the data file's store. Lives as long as
+// the process.
 DataFileWriter& data_file_writer();
 
-// The `save_state` command: stores the document of its "data" argument. On a
-// writer, saves queued one behind the other are taken together (`post_save`);
-// one alone takes the same road.
-void command_save_state(const Call& call);
+// Stores one save here, with the checks and answers of the writer's merged
+// saves: for a save read on the writer's thread already.
+void write_save(PendingSave save, const DataFileWriter::Store& store);
 
 }  // namespace welm

@@ -30,11 +30,4 @@ Result<nlohmann::json, std::string> read_release_info(std::string_view text) {
   return std::move(*value);
 }
 
-void command_latest_release(const Call& call) {
-  const AppState& state = call.state();
-  auto release = fetch_release_info(*state.api_client, state.origins.release);
-  if (!release) return call.reject(release.error());
-  call.resolve(*release);
-}
-
 }  // namespace welm

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/call.h"
+#include "lib/http_client.h"
 #include "lib/result.h"
 
 namespace welm {
@@ -17,7 +17,5 @@ Result<nlohmann::json, std::string> fetch_release_info(const HttpClient& client,
 
 // A whole version file's text: its value, or the page's German text.
 Result<nlohmann::json, std::string> read_release_info(std::string_view text);
-
-void command_latest_release(const Call& call);
 
 }  // namespace welm

@@ -35,4 +35,8 @@ class Result {
   std::variant<T, E> data_;
 };
 
+// What a step that gives nothing back holds when it succeeds:
+// `Result<Nothing, E>`, answered with `Nothing{}`.
+using Nothing = std::monostate;
+
 }  // namespace welm

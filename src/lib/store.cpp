@@ -1,10 +1,10 @@
 #include "lib/store.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <sys/stat.h>
 
+#include "lib/canonical_json.h"
 #include "lib/file_io.h"
 #include "lib/json_document.h"
 #include "lib/pretty_json.h"
@@ -50,42 +50,38 @@ fs::path data_file_path(const fs::path& data_dir) { return data_dir / data_file_
 fs::path temporary_file_path(const fs::path& data_dir) { return data_dir / "welm.json.tmp"; }
 fs::path backup_file_path(const fs::path& data_dir) { return data_dir / "welm.json.bak"; }
 
-std::optional<json> read_state_file(const fs::path& file) {
+std::optional<std::string> read_state_file(const fs::path& file) {
   auto text = read_whole_file(file);
   if (!text) return std::nullopt;
-  auto value = parse_json_document(*text);
+  // The file as the program writes it goes on as it stands; anything else
+  // is read into a tree and written out anew.
+  if (auto compact = compact_canonical_object(*text)) return compact;
+  const auto value = parse_json_document(*text);
   if (!value || !value->is_object()) return std::nullopt;
-  return value;
+  return value->dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-json load_state(const fs::path& data_dir, int64_t now_ms) {
-  if (auto document = read_state_file(data_file_path(data_dir))) return *document;
+std::string load_state(const fs::path& data_dir, int64_t now_ms) {
+  if (auto answer = read_state_file(data_file_path(data_dir))) return std::move(*answer);
   // The next saves would copy an unreadable data file over the backup and
   // then replace it: keep it under a name no save touches.
   json set_aside = json::array();
   move_aside(data_file_path(data_dir), now_ms, set_aside);
-  json answer = json::object();
-  if (auto backup = read_state_file(backup_file_path(data_dir))) {
-    answer = std::move(*backup);
-  } else {
-    // The page starts afresh on an empty object and saves it soon.
-    move_aside(backup_file_path(data_dir), now_ms, set_aside);
-  }
-  if (!set_aside.empty()) answer[set_aside_key] = std::move(set_aside);
-  return answer;
-}
-
-Result<json, std::string> document_to_save(json args) {
-  const auto data = args.is_object() ? args.find("data") : args.end();
-  if (data == args.end()) return fail(missing_arg_text("data", "save_state"));
-  return std::move(*data);
+  auto backup = read_state_file(backup_file_path(data_dir));
+  // The page starts afresh on an empty object and saves it soon.
+  if (!backup) move_aside(backup_file_path(data_dir), now_ms, set_aside);
+  if (set_aside.empty()) return backup ? std::move(*backup) : "{}";
+  // The names of the files set aside take their place among the sorted keys.
+  json answer = backup ? parse_json_document(*backup).value() : json::object();
+  answer[set_aside_key] = std::move(set_aside);
+  return answer.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 bool is_storable_document(const json& data) { return data.is_object() && json_depth_within(data); }
 
 std::string state_file_text(const json& document) { return pretty_json_text(document); }
 
-Result<std::monostate, std::string> save_state(const fs::path& data_dir, const json& data) {
+Result<Nothing, std::string> save_state(const fs::path& data_dir, const json& data) {
   if (auto error = create_folders(data_dir, folder_mode))
     return fail("Ordner " + data_dir.string() + ": " + error->message());
   std::string text;
@@ -106,15 +102,7 @@ Result<std::monostate, std::string> save_state(const fs::path& data_dir, const j
   }
   if (std::rename(temporary.c_str(), data_file.c_str()) != 0) return fail(save_failed(OsError{errno}));
   sync_folder(data_dir);
-  return std::monostate{};
+  return Nothing{};
 }
-
-void command_load_state(const Call& call) {
-  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::system_clock::now().time_since_epoch());
-  call.resolve(load_state(call.state().data_dir, now.count()));
-}
-
-void command_data_file(const Call& call) { call.resolve(json(data_file_path(call.state().data_dir).string())); }
 
 }  // namespace welm

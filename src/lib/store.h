@@ -6,11 +6,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include <nlohmann/json.hpp>
 
-#include "lib/call.h"
 #include "lib/result.h"
 
 namespace welm {
@@ -19,24 +17,22 @@ std::filesystem::path data_file_path(const std::filesystem::path& data_dir);
 std::filesystem::path temporary_file_path(const std::filesystem::path& data_dir);
 std::filesystem::path backup_file_path(const std::filesystem::path& data_dir);
 
-// The file's JSON object, or nothing when the file is missing, unreadable,
-// not one JSON value or not an object.
-std::optional<nlohmann::json> read_state_file(const std::filesystem::path& file);
+// The file's JSON object as the compact text the page receives, its keys
+// sorted, or nothing when the file is missing, unreadable, not one JSON
+// value or not an object.
+std::optional<std::string> read_state_file(const std::filesystem::path& file);
 
 inline constexpr char invalid_data_text[] = "Ungültige Daten – nichts gespeichert.";
 // The key of `load_state`'s answer that lists the files it set aside.
 inline constexpr char set_aside_key[] = "setAside";
 
-// The data file's object, else the backup's, else an empty object. A data
-// file that is there but unreadable is first renamed to
-// "welm.json.broken-<now_ms>" (and likewise an unreadable backup when it is
-// skipped too), so that the next saves cannot overwrite it; the answer then
-// carries the full paths of the renamed files under `set_aside_key`.
-nlohmann::json load_state(const std::filesystem::path& data_dir, int64_t now_ms);
-
-// The document of a `save_state` call with `args`: its "data", or the text
-// the call is refused with when there is none.
-Result<nlohmann::json, std::string> document_to_save(nlohmann::json args);
+// The answer text of `load_state`: the data file's object, else the
+// backup's, else an empty object. A data file that is there but unreadable
+// is first renamed to "welm.json.broken-<now_ms>" (and likewise an
+// unreadable backup when it is skipped too), so that the next saves cannot
+// overwrite it; the answer then carries the full paths of the renamed files
+// under `set_aside_key`.
+std::string load_state(const std::filesystem::path& data_dir, int64_t now_ms);
 
 // An object no deeper than a load reads. The writer's saves check it, the one
 // road every save takes.
@@ -49,9 +45,6 @@ std::string state_file_text(const nlohmann::json& document);
 // Writes the temporary file, copies the data file to the backup, renames the
 // temporary file over the data file. Fails with the page's German text.
 // `data` is storable (`is_storable_document`): a deeper one would not load.
-Result<std::monostate, std::string> save_state(const std::filesystem::path& data_dir, const nlohmann::json& data);
-
-void command_load_state(const Call& call);
-void command_data_file(const Call& call);
+Result<Nothing, std::string> save_state(const std::filesystem::path& data_dir, const nlohmann::json& data);
 
 }  // namespace welm

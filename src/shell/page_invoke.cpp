@@ -5,7 +5,6 @@
 #include "commands/dispatcher.h"
 #include "lib/result.h"
 #include "lib/run_time.h"
-#include "lib/store.h"
 
 namespace welm {
 
@@ -37,13 +36,14 @@ void answer_not_found(Responder& responder, const std::string& name) {
 
 // The arguments of an invoke of `command`, read when the call asks for them.
 std::function<Result<json, std::string>()> args_reader(std::string text, std::string command) {
-  return [text = std::move(text), command = std::move(command)]() mutable -> Result<json, std::string> {
+  // A message too deep to read is refused as the command's own reading says, if it has one.
+  const CommandEntry* entry = find_command(command);
+  const char* too_deep = entry && entry->saves ? entry->saves->too_deep_text : invalid_message_text;
+  return [text = std::move(text), command = std::move(command), too_deep]() mutable -> Result<json, std::string> {
     JsonReadError why = JsonReadError::invalid;
     auto invoke = read_invoke(std::move(text), command, &why);
     if (invoke) return std::move(invoke->second);
-    // Too deep to store: a save gets the same refusal as a document a load could not read.
-    if (why == JsonReadError::too_deep && command == "save_state") return fail(std::string(invalid_data_text));
-    return fail(std::string(invalid_message_text));
+    return fail(std::string(why == JsonReadError::too_deep ? too_deep : invalid_message_text));
   };
 }
 

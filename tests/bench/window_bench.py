@@ -1,9 +1,12 @@
 """Times the real window with a year of leads (run it through window_bench.sh).
 
-For each size it writes a data file of generated leads, starts build/welm --automation
-through WebKitWebDriver and prints the milliseconds until the next frame, and until the screen
-shows it, for: opening the lead list, keystrokes in the query field, opening Today; then a save
-of the whole document (page blocked while it is sent / a `platform` call sent right after it /
+For each size it writes a data file of generated leads and starts build/welm --automation
+through WebKitWebDriver several times: the start until the page is ready, split by the page's
+own marks (document asked for, its answer read, modules run, first view shown, ready). In the
+last window it times a load of the document through the bridge (until the answer's text reaches
+the page, the page's JSON.parse of it, the rest until the promise settles), then prints the
+milliseconds until the next frame, and until the screen shows it, for: opening the lead list,
+keystrokes in the query field, opening Today; then a save of the whole document (page blocked while it is sent / a `platform` call sent right after it /
 the whole save), as the page saves (each unchanged lead's text kept from the save before) and
 with the document written whole.
 Last, a search of 20,000 businesses against local fake servers: from the back end's answer
@@ -27,10 +30,11 @@ sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 from fake_services import FakeServer, Reply, closed_origin, json_reply, node, overpass_elements, photon_place  # noqa: E402
 from welm_driver import WelmWindow, scratch_dir  # noqa: E402
 
-SIZES = [int(n) for n in os.environ.get("WELM_BENCH_SIZES", "1000 5000").split()]
+SIZES = [int(n) for n in os.environ.get("WELM_BENCH_SIZES", "50 1000 5000").split()]
 SEARCH_SIZE = int(os.environ.get("WELM_BENCH_SEARCH", "20000"))
 SAVES = 3
 REPEATS = 3
+STARTS = int(os.environ.get("WELM_BENCH_STARTS", "5"))
 
 TRADES = [
     ("Tischlerei", "handwerk", {"craft": "carpenter"}), ("Elektroinstallation", "handwerk", {"craft": "electrician"}),
@@ -189,10 +193,38 @@ def frame(window, action, watched=False):
 
 
 def started(window):
+    """Waits until the page is ready; its marks of the start (milliseconds since the page began to load)."""
     # A draw of the old page can take minutes: the driver's 30 s limit for scripts would cut it short.
     window._request("POST", f"/session/{window.session}/timeouts", {"script": 900000})
     window.wait_until("return document.documentElement.dataset.platform !== undefined", timeout=600)
-    return window.script("return performance.now();")
+    return window.script("return Object.fromEntries(performance.getEntriesByType('mark')"
+                         ".filter((m) => m.name.startsWith('welm:')).map((m) => [m.name.slice(5), m.startTime]));")
+
+
+START_MARKS = [("asked", "document asked for"), ("loaded", "its answer read"), ("modules", "modules run"),
+               ("first-view", "first view shown"), ("ready", "ready")]
+
+# A load of the document as the page makes it at the start, timed through the bridge. The bridge
+# parses the answer with JSON.parse: the first large parse marks the answer's arrival.
+LOAD = """
+const done = arguments[arguments.length - 1];
+const parse = JSON.parse;
+let arrived = 0;
+let parsed = 0;
+JSON.parse = function (text, reviver) {
+  const big = typeof text === 'string' && text.length > 1000 && !arrived;
+  if (big) arrived = performance.now();
+  const value = parse.call(this, text, reviver);
+  if (big) parsed = performance.now();
+  return value;
+};
+const t0 = performance.now();
+window.__SHELL__.core.invoke('load_state').then(() => {
+  const t1 = performance.now();
+  JSON.parse = parse;
+  done({ arrival: arrived - t0, parse: parsed - arrived, rest: t1 - parsed });
+}, (e) => { JSON.parse = parse; done({ error: String(e) }); });
+"""
 
 
 def opened(window, view):
@@ -214,9 +246,26 @@ def bench_leads(count):
     os.makedirs(os.path.join(home, ".config", "gtk-3.0"))
     with open(os.path.join(home, ".config", "gtk-3.0", "settings.ini"), "w") as f:
         f.write("[Settings]\ngtk-cursor-blink = false\n")
+    starts = []
+    for _ in range(STARTS - 1):
+        window = WelmWindow(home=home)
+        try:
+            starts.append(started(window))
+        finally:
+            window.close()
     window = WelmWindow(home=home)
     try:
-        print(f"  start-up until the page is ready   {started(window):8.0f} ms")
+        starts.append(started(window))
+        print(f"  start-up until the page is ready   {spread(s['ready'] for s in starts)}  ({len(starts)} starts)")
+        for key, what in START_MARKS:
+            print(f"    {what:32} {spread(s[key] for s in starts)}")
+        loads = [window.async_script(LOAD) for _ in range(REPEATS)]
+        if any("error" in t for t in loads):
+            print(f"  load through the bridge failed: {loads}")
+        else:
+            print(f"  load: until the answer's text reaches the page {spread(t['arrival'] for t in loads)}")
+            print(f"  load: the page's JSON.parse        {spread(t['parse'] for t in loads)}")
+            print(f"  load: the rest until it settles    {spread(t['rest'] for t in loads)}")
         print(f"  lead list                          {opened(window, 'leads')}")
         keys, watched = ([frame(window, KEY % json.dumps(text), watch) for _ in range(REPEATS)
                           for text in ("m", "mü", "mül", "")] for watch in (False, True))

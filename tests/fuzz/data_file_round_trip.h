@@ -21,7 +21,7 @@ inline void check_saved_document_reads_back(const nlohmann::json& document) {
   }
   const auto stored = read_state_file(data_file_path(folder));
   FUZZ_CHECK(stored.has_value());
-  FUZZ_CHECK(*stored == document);
+  FUZZ_CHECK(nlohmann::json::parse(*stored) == document);
 }
 
 }  // namespace welm::fuzz

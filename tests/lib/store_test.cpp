@@ -11,23 +11,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "commands/dispatcher.h"
 #include "lib/data_file_writer.h"
 #include "lib/pretty_json.h"
 #include "lib/temp_folder.h"
-#include "support/recording_responder.h"
 
 namespace welm {
 namespace {
 
 using nlohmann::json;
-using test::CallFixture;
 using test::read_bytes;
 using test::TempFolder;
 using test::write_bytes;
 namespace fs = std::filesystem;
 
 constexpr int64_t now_ms = 1700000000123;
+
+// What the page receives from `load_state`, read back.
+json loaded(const fs::path& dir) { return json::parse(load_state(dir, now_ms)); }
 
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> names;
@@ -90,7 +90,7 @@ TEST(LoadState, StoredFilesWithAndWithoutBackup) {
       if (backup == Backup::valid) write_bytes(dir / "welm.json.bak", backup_bytes);
       if (backup == Backup::unreadable) write_bytes(dir / "welm.json.bak", "{\"cut");
 
-      const json answer = load_state(dir.path(), now_ms);
+      const json answer = loaded(dir.path());
 
       if (stored.readable) {
         // Untouched on disk, and the answer is the file as it is.
@@ -123,25 +123,25 @@ TEST(LoadState, AnUnreadableNewerFileSurvivesTheSavesAfterTheBackupWasLoaded) {
   const std::string hand_edited = "{\"leads\": {\"n1\": {\"name\": \"Neu\",}}}";  // one comma too many
   write_bytes(dir / "welm.json", hand_edited);
   write_bytes(dir / "welm.json.bak", R"({"leads":{}})");
-  json page = load_state(dir.path(), now_ms);
+  json page = loaded(dir.path());
   page.erase("setAside");  // the page keeps only its own keys
   ASSERT_TRUE(save_state(dir.path(), page));
   ASSERT_TRUE(save_state(dir.path(), page));
   EXPECT_EQ(read_bytes(dir / "welm.json.broken-1700000000123"), hand_edited);
-  EXPECT_EQ(load_state(dir.path(), now_ms), page);
+  EXPECT_EQ(loaded(dir.path()), page);
 }
 
 TEST(LoadState, MissingFilesAndLeftovers) {
   TempFolder dir;
   // First start: no folder at all, nothing created.
-  EXPECT_EQ(load_state(dir / "missing", now_ms), json::object());
+  EXPECT_EQ(loaded(dir / "missing"), json::object());
   EXPECT_FALSE(fs::exists(dir / "missing"));
 
   // The temporary file is never read; the backup stands in for a missing data file.
   write_bytes(dir / "welm.json.tmp", R"({"from":"tmp"})");
-  EXPECT_EQ(load_state(dir.path(), now_ms), json::object());
+  EXPECT_EQ(loaded(dir.path()), json::object());
   write_bytes(dir / "welm.json.bak", R"({"from":"backup"})");
-  EXPECT_EQ(load_state(dir.path(), now_ms), json::parse(R"({"from":"backup"})"));
+  EXPECT_EQ(loaded(dir.path()), json::parse(R"({"from":"backup"})"));
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"welm.json.bak", "welm.json.tmp"}));
 }
 
@@ -149,7 +149,7 @@ TEST(LoadState, ADataFileThatIsNoPlainFileIsNotWaitedOn) {
   TempFolder dir;
   ASSERT_EQ(::mkfifo((dir / "welm.json").c_str(), 0600), 0);  // nobody ever writes to it
   write_bytes(dir / "welm.json.bak", R"({"from":"backup"})");
-  const json answer = load_state(dir.path(), now_ms);
+  const json answer = loaded(dir.path());
   EXPECT_EQ(answer.at("from"), "backup");
   EXPECT_EQ(answer.at("setAside"), json::array({(dir / "welm.json.broken-1700000000123").string()}));
 }
@@ -158,7 +158,7 @@ TEST(LoadState, AnEarlierBrokenNameIsNeverOverwritten) {
   TempFolder dir;
   write_bytes(dir / "welm.json.broken-1700000000123", "first");
   write_bytes(dir / "welm.json", "second");
-  EXPECT_EQ(load_state(dir.path(), now_ms),
+  EXPECT_EQ(loaded(dir.path()),
             (json{{"setAside", {(dir / "welm.json.broken-1700000000123-2").string()}}}));
   EXPECT_EQ(read_bytes(dir / "welm.json.broken-1700000000123"), "first");
   EXPECT_EQ(read_bytes(dir / "welm.json.broken-1700000000123-2"), "second");
@@ -195,7 +195,7 @@ TEST(SaveState, ExactBytesOfTheStoredDocument) {
             "    \"name\": \"Pia\"\n"
             "  }\n"
             "}");
-  EXPECT_EQ(load_state(dir.path(), now_ms), page);
+  EXPECT_EQ(loaded(dir.path()), page);
 
   ASSERT_TRUE(save_state(dir.path(), json::object()));
   EXPECT_EQ(read_bytes(dir / "welm.json"), "{}");
@@ -253,26 +253,6 @@ TEST(SaveState, SiblingsAfterEachSave) {
   EXPECT_EQ(read_bytes(dir / "welm.json"), state_file_text(third));
   EXPECT_EQ(read_bytes(dir / "welm.json.bak"), state_file_text(second));
   EXPECT_EQ(mode_of(dir / "welm.json"), 0600u);
-}
-
-// Every save takes the writer's road, which refuses what a load could not read back.
-TEST(SaveState, NonObjectsAndDeeperDocumentsAreRefusedWithoutTouchingTheDisk) {
-  const json deepest = {{"a", json::parse(nested_arrays(127))}};
-  const json deeper = {{"a", json::parse(nested_arrays(128))}};
-  for (const json& data : {json::array({1}), json("text"), json(3), json(nullptr), json(true), deeper}) {
-    TempFolder root;
-    CallFixture fx;
-    fx.state->data_dir = root / "data";
-    command_save_state(fx.make("save_state", {{"data", data}}));
-    EXPECT_EQ(fx.out->answer_json(), json("Ungültige Daten – nichts gespeichert.").dump()) << data;
-    EXPECT_FALSE(fs::exists(root / "data"));
-  }
-  TempFolder root;
-  CallFixture fx;
-  fx.state->data_dir = root / "data";
-  command_save_state(fx.make("save_state", {{"data", deepest}}));
-  EXPECT_EQ(fx.out->answer_json(), "null");
-  EXPECT_EQ(load_state(root / "data", now_ms), deepest);
 }
 
 TEST(SaveState, FolderErrors) {
@@ -374,8 +354,8 @@ TEST(SaveState, AKilledWriterNeverLeavesAnUnreadableDataFileOrLitter) {
 
     const auto stored = read_state_file(data_file_path(dir));
     ASSERT_TRUE(stored.has_value());
-    EXPECT_GE(stored->at("i").get<int>(), finished - 1);
-    EXPECT_TRUE(load_state(dir, now_ms).contains("i"));
+    EXPECT_GE(json::parse(*stored).at("i").get<int>(), finished - 1);
+    EXPECT_TRUE(loaded(dir).contains("i"));
     // Whatever the kill left half-done, the next save clears it away.
     ASSERT_TRUE(save_state(dir, json::object()));
     EXPECT_EQ(names_in(dir), (std::vector<std::string>{"welm.json", "welm.json.bak"}));
@@ -400,45 +380,12 @@ TEST(SaveState, ACopyCutShortByACrashIsReplacedByTheNextSave) {
   int status = 0;
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
-  EXPECT_EQ(read_state_file(data_file_path(dir)), large);
+  EXPECT_EQ(json::parse(read_state_file(data_file_path(dir)).value()), large);
   EXPECT_GT(names_in(dir).size(), 2u);  // the copy's temporary file, cut short
 
   ASSERT_TRUE(save_state(dir, json{{"n", 1}}));
   ASSERT_TRUE(save_state(dir, json{{"n", 2}}));
   EXPECT_EQ(names_in(dir), (std::vector<std::string>{"welm.json", "welm.json.bak"}));
-}
-
-TEST(StoreCommands, SaveLoadAndPathThroughTheDispatcher) {
-  TempFolder root;
-  CallFixture fx;
-  fx.state->data_dir = root / "de.pemko.welm";
-
-  auto call = [&](const std::string& name, json args = json::object()) {
-    CallFixture one{std::make_shared<test::RecordingResponder>(), fx.state};
-    EXPECT_TRUE(dispatch_command(one.make(name, std::move(args))));
-    // The data file's commands answer from its writer, in the order they were sent.
-    EXPECT_TRUE(one.out->wait_for_answer()) << name;
-    EXPECT_EQ(one.out->answers(), 1) << name;
-    return std::make_pair(one.out->answer_ok(), one.out->answer_json());
-  };
-
-  const std::string path_answer = json((root / "de.pemko.welm" / "welm.json").string()).dump();
-  EXPECT_EQ(call("data_file"), std::make_pair(true, path_answer));
-  EXPECT_EQ(call("load_state"), std::make_pair(true, std::string("{}")));
-  EXPECT_EQ(call("save_state"),
-            std::make_pair(false, json("invalid args `data` for command `save_state`: command save_state missing "
-                                       "required key data")
-                                      .dump()));
-  EXPECT_FALSE(fs::exists(fx.state->data_dir));
-  EXPECT_EQ(call("save_state", {{"data", {1, 2}}}),
-            std::make_pair(false, json("Ungültige Daten – nichts gespeichert.").dump()));
-
-  const json page = json::parse(R"({"settings":{"b":1,"a":2},"leads":{"x":{"note":"a\nb \"c\""}},"searches":[]})");
-  EXPECT_EQ(call("save_state", {{"data", page}}), std::make_pair(true, std::string("null")));
-  EXPECT_EQ(call("load_state"),
-            std::make_pair(
-                true, std::string(R"({"leads":{"x":{"note":"a\nb \"c\""}},"searches":[],"settings":{"a":2,"b":1}})")));
-  EXPECT_EQ(call("data_file"), std::make_pair(true, path_answer));
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
-#include "lib/release_check.h"
-
+// The command `latest_release`, served as the page calls it.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -10,6 +9,7 @@
 #include <functional>
 
 #include "commands/dispatcher.h"
+#include "lib/http_client.h"
 #include "support/hostless_redirects.h"
 #include "support/local_server.h"
 #include "support/recording_responder.h"

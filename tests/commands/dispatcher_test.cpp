@@ -33,6 +33,32 @@ TEST(Dispatcher, UnknownNamesAreNotHandled) {
   EXPECT_EQ(command_not_found_text("Platform"), "Command Platform not found");
 }
 
+// The table's save row takes the writer's merged road: saves that queue up
+// behind other work are stored once, as the last of them, and each answers.
+TEST(Dispatcher, SavesQueuedOnTheWriterAreStoredAsTheLastOfThem) {
+  test::TempFolder root;
+  std::vector<nlohmann::json> stored;
+  DataFileWriter writer(
+      [&stored](const std::filesystem::path&, const nlohmann::json& document) -> Result<Nothing, std::string> {
+        stored.push_back(document);
+        return Nothing{};
+      });
+  std::promise<void> release;
+  writer.post([held = release.get_future().share()] { held.wait(); });
+  std::vector<std::shared_ptr<test::RecordingResponder>> answers;
+  for (int n = 1; n <= 3; ++n) {
+    CallFixture fx;
+    fx.state->data_dir = root / "data";
+    ASSERT_TRUE(dispatch_command(fx.make("save_state", {{"data", {{"n", n}}}}), writer));
+    answers.push_back(fx.out);
+  }
+  release.set_value();
+  writer.finish();
+  EXPECT_EQ(stored, (std::vector<nlohmann::json>{nlohmann::json{{"n", 3}}}));
+  for (const auto& answer : answers) EXPECT_EQ(answer->answer_json(), "null");
+  EXPECT_FALSE(std::filesystem::exists(root / "data"));
+}
+
 // Notes the thread each answer is given on.
 class ThreadResponder : public Responder {
  public:
@@ -189,65 +215,6 @@ TEST(Dispatcher, ACallIsReadAndRunOnTheThreadItsModeNames) {
     EXPECT_EQ(answered_on, *read_on) << name;
     EXPECT_EQ(answered_on == std::this_thread::get_id(), now) << name;
   }
-}
-
-struct ArgCase {
-  const char* label;
-  nlohmann::json args;
-  std::string expected;  // the rejection text; empty when the value is read
-};
-
-TEST(CallArguments, ReadingAndRejectingTable) {
-  const ArgCase cases[] = {
-      {"missing key", nlohmann::json::object(),
-       "invalid args `radius` for command `search`: command search missing required key radius"},
-      {"text for number", {{"radius", "5"}},
-       "invalid args `radius` for command `search`: invalid type: string \"5\", expected u32"},
-      {"negative", {{"radius", -1}},
-       "invalid args `radius` for command `search`: invalid value: integer `-1`, expected u32"},
-      {"too large", {{"radius", 4294967296ULL}},
-       "invalid args `radius` for command `search`: invalid value: integer `4294967296`, expected u32"},
-      {"fraction", {{"radius", 2.5}},
-       "invalid args `radius` for command `search`: invalid type: floating point `2.5`, expected u32"},
-      {"largest", {{"radius", 4294967295ULL}}, ""},
-  };
-  for (const auto& c : cases) {
-    CallFixture fx;
-    const Call call = fx.make("search", c.args);
-    const auto value = call.arg_u32("radius");
-    if (c.expected.empty()) {
-      EXPECT_TRUE(value.has_value()) << c.label;
-      EXPECT_EQ(fx.out->answers(), 0) << c.label;
-    } else {
-      EXPECT_FALSE(value.has_value()) << c.label;
-      EXPECT_EQ(fx.out->answer_json(), nlohmann::json(c.expected).dump()) << c.label;
-    }
-  }
-}
-
-TEST(CallArguments, StringListRejectsANonTextElement) {
-  CallFixture fx;
-  const Call call = fx.make("audit_sites", {{"urls", {"a", 3}}});
-  EXPECT_FALSE(call.arg_string_list("urls"));
-  EXPECT_EQ(fx.out->answer_json(),
-            nlohmann::json("invalid args `urls` for command `audit_sites`: invalid type: integer `3`, expected a string")
-                .dump());
-}
-
-TEST(CallAnswers, ExactlyOnceAndKeyOrder) {
-  CallFixture fx;
-  const Call call = fx.make("x");
-  nlohmann::ordered_json record;
-  record["place"] = "Köln";
-  record["lat"] = 1.5;
-  call.resolve(record);
-  call.reject("late");
-  ASSERT_EQ(fx.out->answers(), 1);
-  EXPECT_EQ(fx.out->answer_json(), "{\"place\":\"Köln\",\"lat\":1.5}");
-
-  CallFixture passed;
-  passed.make("y").resolve(nlohmann::json::parse(R"({"settings":{"b":1,"a":2},"leads":{}})"));
-  EXPECT_EQ(passed.out->answer_json(), R"({"leads":{},"settings":{"a":2,"b":1}})");
 }
 
 }  // namespace

@@ -1,0 +1,11 @@
+#include "commands/data_file_command.h"
+
+#include "lib/store.h"
+
+namespace welm {
+
+void command_data_file(const Call& call) {
+  call.resolve(nlohmann::json(data_file_path(call.state().data_dir).string()));
+}
+
+}  // namespace welm

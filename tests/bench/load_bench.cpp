@@ -1,0 +1,140 @@
+// What loading a year of leads costs the back end, step by step, against the
+// page's own JSON.parse of the answer (JavaScriptCore, the page's engine).
+//   read:         the data file into memory
+//   handed on:    the program's own file checked and its white space taken out
+//   tree parse:   a file in another form read into a tree
+//   tree answer:  that tree written as the compact text the page receives
+//   load_state:   the command, from the call to the answer text, on the
+//                 program's own file and (tree road) on one whose keys are
+//                 not sorted; its counters give the page's parse of that
+//                 answer, timed beside it, and the ratio of the two
+#include <benchmark/benchmark.h>
+
+#include <jsc/jsc.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "commands/load_state_command.h"
+#include "lib/call.h"
+#include "lib/canonical_json.h"
+#include "lib/file_io.h"
+#include "lib/json_document.h"
+#include "lib/store.h"
+#include "lib/temp_folder.h"
+#include "year_of_leads.h"
+
+namespace {
+
+using nlohmann::json;
+
+// A data folder holding a year of leads: saved by the program, or written
+// with its keys in the page's order (leads, settings, searches).
+struct SavedYear {
+  welm::test::TempFolder folder;
+  explicit SavedYear(int leads, bool saved = true) {
+    if (saved) {
+      if (!welm::save_state(folder.path(), welm::bench::year_of_leads(leads))) throw std::runtime_error("save failed");
+    } else {
+      const json year = welm::bench::year_of_leads(leads);
+      nlohmann::ordered_json unsorted;
+      for (const char* key : {"leads", "settings", "searches"}) unsorted[key] = year[key];
+      welm::test::write_bytes(file(), unsorted.dump(2));
+    }
+  }
+  std::filesystem::path file() const { return welm::data_file_path(folder.path()); }
+  std::string text() const { return *welm::read_whole_file(file()); }
+};
+
+// Keeps the last answer's text, as the bridge receives it.
+class KeepingResponder : public welm::Responder {
+ public:
+  void answer(bool, std::string text) override { last = std::move(text); }
+  void emit(std::string, std::string) override {}
+  std::string last;
+};
+
+// The page's parse of an answer, as the bridge does it: the whole reply `{"ok":…}`.
+class PageParse {
+ public:
+  PageParse() : context_(jsc_context_new()) {}
+  ~PageParse() { g_object_unref(context_); }
+  PageParse(const PageParse&) = delete;
+  PageParse& operator=(const PageParse&) = delete;
+
+  // Milliseconds of one JSON.parse of `answer`.
+  double time(const std::string& answer) {
+    const std::string reply = "{\"ok\":" + answer + "}";
+    JSCValue* text = jsc_value_new_string(context_, reply.c_str());
+    jsc_context_set_value(context_, "reply", text);
+    g_object_unref(text);
+    const auto start = std::chrono::steady_clock::now();
+    JSCValue* parsed = jsc_context_evaluate(context_, "JSON.parse(reply).ok.leads !== undefined", -1);
+    const auto end = std::chrono::steady_clock::now();
+    if (!jsc_value_to_boolean(parsed)) throw std::runtime_error("the page could not parse the answer");
+    g_object_unref(parsed);
+    return std::chrono::duration<double, std::milli>(end - start).count();
+  }
+
+ private:
+  JSCContext* context_;
+};
+
+void BM_LoadRead(benchmark::State& state) {
+  const SavedYear year(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(welm::read_whole_file(year.file()));
+  state.counters["MB"] = static_cast<double>(year.text().size()) / 1e6;
+}
+
+void BM_LoadHandedOn(benchmark::State& state) {
+  const std::string text = SavedYear(static_cast<int>(state.range(0))).text();
+  for (auto _ : state) {
+    if (!welm::compact_canonical_object(text)) state.SkipWithError("the program's own file is not handed on");
+  }
+}
+
+void BM_LoadTreeParse(benchmark::State& state) {
+  const std::string text = SavedYear(static_cast<int>(state.range(0)), false).text();
+  for (auto _ : state) benchmark::DoNotOptimize(welm::parse_json_document(text));
+}
+
+void BM_LoadTreeAnswer(benchmark::State& state) {
+  const json document = *welm::parse_json_document(SavedYear(static_cast<int>(state.range(0)), false).text());
+  for (auto _ : state) benchmark::DoNotOptimize(document.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+void load_state(benchmark::State& state, bool saved) {
+  const SavedYear year(static_cast<int>(state.range(0)), saved);
+  auto app_state = std::make_shared<welm::AppState>();
+  app_state->data_dir = year.folder.path();
+  auto responder = std::make_shared<KeepingResponder>();
+  PageParse page;
+  double command_ms = 0;
+  double page_ms = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    welm::command_load_state(welm::Call("load_state", json::object(), responder, app_state));
+    command_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    state.PauseTiming();
+    page_ms += page.time(responder->last);
+    state.ResumeTiming();
+  }
+  state.counters["page_parse_ms"] = page_ms / static_cast<double>(state.iterations());
+  state.counters["x_page_parse"] = command_ms / page_ms;
+  state.counters["answer_MB"] = static_cast<double>(responder->last.size()) / 1e6;
+}
+
+void BM_LoadState(benchmark::State& state) { load_state(state, true); }
+void BM_LoadStateTreeRoad(benchmark::State& state) { load_state(state, false); }
+
+BENCHMARK(BM_LoadRead)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadHandedOn)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadTreeParse)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadTreeAnswer)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadState)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadStateTreeRoad)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
