@@ -12,8 +12,7 @@ using simdjson::dom::element;
 using simdjson::dom::element_type;
 
 // Every object's keys ascending and unique, and no more than `levels` levels
-// of objects and lists. The parser stops deeper input long before the stack
-// could run out.
+// of objects and lists; the walk goes no deeper than that.
 bool sorted_within(element node, int levels) {
   const element_type type = node.type();
   if (type != element_type::OBJECT && type != element_type::ARRAY) return true;

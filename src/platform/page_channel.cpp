@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/main_queue.h"
+#include "shell/ascii_json.h"
 
 namespace welm {
 
@@ -52,7 +53,10 @@ void PageReply::end_handling() {
 void PageReply::send(bool ok, const std::string& json) {
   if (sent_) return;
   sent_ = true;
-  const std::string envelope = std::string(ok ? "{\"ok\":" : "{\"err\":") + json + "}";
+  // In ASCII alone: the engine then takes the text at one byte a character.
+  std::string envelope = ok ? "{\"ok\":" : "{\"err\":";
+  append_ascii_json(envelope, json);
+  envelope += '}';
   if (reply_) return return_reply(reply_, message_context_, envelope);
   GVariantDict arguments;
   g_variant_dict_init(&arguments, nullptr);
@@ -66,10 +70,12 @@ std::shared_ptr<Responder> PageReply::responder() {
 }
 
 void deliver_event(WebKitWebView* view, const std::string& event, const std::string& payload_json) {
+  std::string payload;
+  append_ascii_json(payload, payload_json);
   GVariantDict arguments;
   g_variant_dict_init(&arguments, nullptr);
   g_variant_dict_insert(&arguments, "name", "s", event.c_str());
-  g_variant_dict_insert(&arguments, "payload", "s", payload_json.c_str());
+  g_variant_dict_insert(&arguments, "payload", "s", payload.c_str());
   call_page_function(view, "window.__welm_deliver(name, payload);", arguments);
 }
 

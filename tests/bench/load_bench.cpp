@@ -8,6 +8,9 @@
 //                 program's own file and (tree road) on one whose keys are
 //                 not sorted; its counters give the page's parse of that
 //                 answer, timed beside it, and the ratio of the two
+//   bridge ASCII: the answer written in ASCII alone, as the bridge sends it
+//   page parse:   the page's JSON.parse of the answer as the bridge sends it,
+//                 and (raw) of the answer as it stands
 #include <benchmark/benchmark.h>
 
 #include <jsc/jsc.h>
@@ -23,6 +26,7 @@
 #include "lib/json_document.h"
 #include "lib/store.h"
 #include "lib/temp_folder.h"
+#include "shell/ascii_json.h"
 #include "year_of_leads.h"
 
 namespace {
@@ -55,7 +59,18 @@ class KeepingResponder : public welm::Responder {
   std::string last;
 };
 
-// The page's parse of an answer, as the bridge does it: the whole reply `{"ok":…}`.
+// The reply `{"ok":…}` as the bridge sends it, or with the answer as it stands.
+std::string reply_text(const std::string& answer, bool ascii = true) {
+  std::string reply = "{\"ok\":";
+  if (ascii) {
+    welm::append_ascii_json(reply, answer);
+  } else {
+    reply += answer;
+  }
+  return reply + "}";
+}
+
+// The page's parse of a reply, as the bridge does it.
 class PageParse {
  public:
   PageParse() : context_(jsc_context_new()) {}
@@ -63,9 +78,8 @@ class PageParse {
   PageParse(const PageParse&) = delete;
   PageParse& operator=(const PageParse&) = delete;
 
-  // Milliseconds of one JSON.parse of `answer`.
-  double time(const std::string& answer) {
-    const std::string reply = "{\"ok\":" + answer + "}";
+  // Milliseconds of one JSON.parse of `reply`.
+  double time(const std::string& reply) {
     JSCValue* text = jsc_value_new_string(context_, reply.c_str());
     jsc_context_set_value(context_, "reply", text);
     g_object_unref(text);
@@ -117,7 +131,7 @@ void load_state(benchmark::State& state, bool saved) {
     welm::command_load_state(welm::Call("load_state", json::object(), responder, app_state));
     command_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     state.PauseTiming();
-    page_ms += page.time(responder->last);
+    page_ms += page.time(reply_text(responder->last));
     state.ResumeTiming();
   }
   state.counters["page_parse_ms"] = page_ms / static_cast<double>(state.iterations());
@@ -128,12 +142,30 @@ void load_state(benchmark::State& state, bool saved) {
 void BM_LoadState(benchmark::State& state) { load_state(state, true); }
 void BM_LoadStateTreeRoad(benchmark::State& state) { load_state(state, false); }
 
+void BM_BridgeAscii(benchmark::State& state) {
+  const std::string answer = *welm::read_state_file(SavedYear(static_cast<int>(state.range(0))).file());
+  for (auto _ : state) benchmark::DoNotOptimize(reply_text(answer));
+}
+
+void page_parse(benchmark::State& state, bool ascii) {
+  const std::string answer = *welm::read_state_file(SavedYear(static_cast<int>(state.range(0))).file());
+  const std::string reply = reply_text(answer, ascii);
+  PageParse page;
+  for (auto _ : state) state.SetIterationTime(page.time(reply) / 1e3);
+}
+
+void BM_PageParse(benchmark::State& state) { page_parse(state, true); }
+void BM_PageParseRaw(benchmark::State& state) { page_parse(state, false); }
+
 BENCHMARK(BM_LoadRead)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadHandedOn)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadTreeParse)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadTreeAnswer)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadState)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadStateTreeRoad)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BridgeAscii)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PageParse)->Arg(5000)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_PageParseRaw)->Arg(5000)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

@@ -1,0 +1,17 @@
+#pragma once
+// Answers and events cross to the page as JSON text. The page's engine keeps
+// a text of ASCII alone at one byte a character; one character beyond ASCII
+// makes it two bytes a character, and the whole text is then converted,
+// copied and parsed at twice the size.
+#include <string>
+#include <string_view>
+
+namespace welm {
+
+// Appends `json` with every character beyond ASCII written as a \u escape (a
+// pair of them beyond U+FFFF): the same JSON value in ASCII alone. Such
+// characters stand only inside texts, where the escape means the same; a
+// broken UTF-8 sequence becomes \ufffd.
+void append_ascii_json(std::string& out, std::string_view json);
+
+}  // namespace welm
