@@ -8,7 +8,7 @@ import { business, lead, byId } from './fixtures.js';
 const NOW = new Date('2026-03-28T10:00:00+01:00');
 
 // The focused element as "row control": the row's id (when in a row), then `h1 {text}`, `#id`, or the
-// tag with its data attributes; "body" when nothing has it. `inSight`: wholly within the window.
+// tag with its data attributes; "body" when nothing has it. `inSight`: within the window.
 // Given `want`, null unless the focus is there (a condition to wait for).
 function describeFocus(want = null) {
   const el = document.activeElement;
@@ -22,7 +22,8 @@ function describeFocus(want = null) {
   const box = el.getBoundingClientRect();
   const at = row ? `${row.dataset.id ?? row.dataset.rid} ${name}` : name;
   if (want !== null && at !== want) return null;
-  return { at, inSight: box.height > 0 && box.top >= 0 && box.bottom <= window.innerHeight };
+  // A control scrolled flush with the window's edge may stand out by a fraction of a pixel.
+  return { at, inSight: box.height > 0 && box.top > -1 && box.bottom < window.innerHeight + 1 };
 }
 
 // Waits a little for the focus to settle there (a dialog closes in a task of its own), then compares.
