@@ -62,7 +62,8 @@ export function deliberateChoice(root, selector, commit) {
   root.addEventListener('focusout', (event) => {
     const select = selectOf(event);
     if (!select) return;
-    settle(select, event.relatedTarget);
+    // Without a control to go to (the window lost its focus), the document keeps its focused element.
+    settle(select, event.relatedTarget ?? document.activeElement);
     states.delete(select);
   });
 }

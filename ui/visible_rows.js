@@ -38,6 +38,7 @@ function neighbour(before, key, listed) {
   return undefined;
 }
 
+// Whether any of the element meets the window.
 const onScreen = (element) => {
   const box = element.getBoundingClientRect();
   return box.bottom > 0 && box.top < (window.innerHeight || document.documentElement.clientHeight);
