@@ -139,6 +139,19 @@ describe('the focus never falls to the page', () => {
     await closePage(page);
   });
 
+  it('"Auswahl aufheben" used far down the list: the view\'s heading takes the focus and is scrolled into sight', async () => {
+    const leads = Array.from({ length: 8 }, () => lead());
+    const page = await openLeadList(env, leads, NOW);
+    // Ticked without scrolling, so the list is scrolled down from its top.
+    for (const l of leads) await page.locator(`[data-id="${l.id}"] [data-sel]`).evaluate((box) => box.click());
+    await page.evaluate(() => { document.querySelector('.shell').scrollTop = 1500; });
+    assert.ok(await page.evaluate(() => document.querySelector('#view-leads h1').getBoundingClientRect().bottom < 0));
+    // The selection bar sticks to the top of the window.
+    await press(page, '#sel-clear', ['Enter']);
+    await assertFocus(page, 'h1 Leads');
+    await closePage(page);
+  });
+
   it('back from a letter, the control that opened it is scrolled into sight', async () => {
     // Rows of about 300 px: the one that opened the letter is drawn, but below the window's edge
     // (880 px) once the list is back at its top. Leads: due next week, the letter's own day keeps r3
