@@ -203,6 +203,8 @@ class KeyboardTest(FocusChecks, unittest.TestCase):
         for rid in ("r1", "r2"):
             window.click(f'[data-id="{rid}"] [data-sel]')
         self.press(window, "#print-many", KEY_ENTER)
+        # Keys sent while the window prints may be lost: the letters are printed first.
+        wait_for(lambda: os.path.exists(pdf), "the letters to be printed")
         self.press(window, "#mark-sent", KEY_ENTER)
         self.assert_focus_after(window, "h1 Leads", "#lead-q")
 
