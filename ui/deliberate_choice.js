@@ -7,18 +7,19 @@
 const opensPopup = (event) => event.key === ' ' || event.key === 'F4'
   || (event.altKey && (event.key === 'ArrowDown' || event.key === 'ArrowUp'));
 
-// Calls `commit(select)` for each deliberate choice on a select matching `selector` within `root`
-// (also on selects drawn later).
+// Calls `commit(select, focus)` for each deliberate choice on a select matching `selector` within `root`
+// (also on selects drawn later). `focus` is the element that holds the focus after the choice: when the
+// select is being left, the one the focus moves to, which a redraw by `commit` has to keep.
 export function deliberateChoice(root, selector, commit) {
   // Per select while it has the focus: the value last committed, and whether the next change is a pick.
   const states = new WeakMap();
   const selectOf = (event) => (event.target instanceof Element && event.target.matches(selector) ? event.target : null);
 
-  const settle = (select) => {
+  const settle = (select, focus = document.activeElement) => {
     const state = states.get(select);
     if (!state || select.value === state.value) return;
     state.value = select.value;
-    commit(select);
+    commit(select, focus);
     // The handler may set the select anew (back to a prompt option, say): that is the value now.
     if (states.get(select) === state) state.value = select.value;
   };
@@ -55,13 +56,14 @@ export function deliberateChoice(root, selector, commit) {
     if (!select) return;
     const state = states.get(select);
     // Without the focus no key can have browsed it: whatever changed it was a choice.
-    if (!state) commit(select);
+    if (!state) commit(select, document.activeElement);
     else if (state.picked) settle(select);
   });
   root.addEventListener('focusout', (event) => {
     const select = selectOf(event);
     if (!select) return;
-    settle(select);
+    // Without a control to go to (the window lost its focus), the document keeps its focused element.
+    settle(select, event.relatedTarget ?? document.activeElement);
     states.delete(select);
   });
 }

@@ -100,8 +100,9 @@ const FROM_LEADS = { view: 'leads', rows: leadRows };
 
 let filtersDrawn = '';
 
-// `fromTop`: a new filter or query starts the list at its first row.
-export function renderLeads({ fromTop = false } = {}) {
+// `fromTop`: a new filter or query starts the list at its first row. `focus`: the control that holds
+// the focus or is taking it (see VisibleRows.show).
+export function renderLeads({ fromTop = false, focus = document.activeElement } = {}) {
   const ids = Object.keys(db.leads);
   const q = $('#lead-q').value.trim().toLowerCase();
   const counts = filterCounts(leads());
@@ -109,7 +110,7 @@ export function renderLeads({ fromTop = false } = {}) {
     + `${esc(f.label)} <span class="count">${counts[f.key]}</span></button>`).join('');
   // A keystroke in the query changes no count: the buttons (and a focus on one) stay.
   if (filters !== filtersDrawn) {
-    const focused = document.activeElement?.closest('#status-filters [data-filter]')?.dataset.filter;
+    const focused = focus?.closest('#status-filters [data-filter]')?.dataset.filter;
     $('#status-filters').innerHTML = filters;
     filtersDrawn = filters;
     if (focused) $(`#status-filters [data-filter="${focused}"]`)?.focus();
@@ -126,8 +127,8 @@ export function renderLeads({ fromTop = false } = {}) {
   const listed = leadOrder(matching);
   $('#leads-empty').hidden = ids.length > 0;
   $('#csv-btn').disabled = ids.length === 0;
-  if (listed.length > 0) leadRows.show(listed.map((lead) => idOf.get(lead)), { fromTop });
-  else leadRows.showStatic(ids.length > 0 ? '<li class="item note">Keine Leads in dieser Ansicht.</li>' : '');
+  if (listed.length > 0) leadRows.show(listed.map((lead) => idOf.get(lead)), { fromTop, focus });
+  else leadRows.showStatic(ids.length > 0 ? '<li class="item note">Keine Leads in dieser Ansicht.</li>' : '', { focus });
   renderSelbar();
 }
 
@@ -180,11 +181,11 @@ $('#lead-list').addEventListener('change', (event) => {
   if (field === 'mailOk' || field === 'email') renderMailButton(id);
 });
 
-deliberateChoice($('#lead-list'), '[data-f="status"]', (select) => {
+deliberateChoice($('#lead-list'), '[data-f="status"]', (select, focus) => {
   const found = rowLead(select);
   if (!found) return;
   setStatus(found.id, select.value);
-  renderLeads();
+  renderLeads({ focus });
 });
 
 // Consent and address decide only the row's mail button: it is drawn anew alone, so the
@@ -241,7 +242,7 @@ $('#sel-clear').addEventListener('click', () => {
   focusHeading('leads');
 });
 
-deliberateChoice($('#selbar'), '#bulk-status', (select) => {
+deliberateChoice($('#selbar'), '#bulk-status', (select, focus) => {
   const status = select.value;
   if (!Object.hasOwn(STATUS, status)) return;
   // Also the ticked leads that the filter or the query hides.
@@ -251,7 +252,7 @@ deliberateChoice($('#selbar'), '#bulk-status', (select) => {
   }
   select.value = '';
   save();
-  renderLeads();
+  renderLeads({ focus });
 });
 
 const hasCoordinates = (lead) => Number.isFinite(lead.lat) && Number.isFinite(lead.lon);

@@ -27,9 +27,38 @@ export function show(view) {
   if (document.activeElement?.closest('.view')?.hidden) focusHeading(view);
 }
 
+// The focus given by the page, never by the user, is put where it can be seen.
+export function focusInSight(element) {
+  element.focus({ preventScroll: true });
+  element.scrollIntoView({ block: 'nearest' });
+}
+
 // Where the focus goes when the control that held it is gone and nothing of its kind is left nearby.
 export function focusHeading(view) {
-  $(`#view-${view} h1`)?.focus({ preventScroll: true });
+  const heading = $(`#view-${view} h1`);
+  if (heading) focusInSight(heading);
+}
+
+// The view on screen.
+export function currentView() {
+  return $$('.view').find((section) => !section.hidden)?.id.slice('view-'.length) ?? null;
+}
+
+export const TAB_STOPS = 'a[href], button, input, select, textarea, [tabindex]:not([tabindex="-1"])';
+// Shown, enabled and in the page.
+export const canTakeFocus = (element) => !element.disabled && !element.closest('[hidden], [inert]')
+  && element.getClientRects().length > 0;
+
+// For a control that keeps its place but can no longer hold the focus (locked, say): the next tab stop
+// of its view, else the one before it, else the view's heading. The next Tab goes on from there.
+export function focusNextTo(control) {
+  const view = control.closest('.view');
+  if (!view) return;
+  const stops = [...view.querySelectorAll(TAB_STOPS)].filter((element) => element !== control && canTakeFocus(element));
+  const after = (element) => control.compareDocumentPosition(element) & Node.DOCUMENT_POSITION_FOLLOWING;
+  const next = stops.find(after) ?? stops.findLast((element) => !after(element));
+  if (next) focusInSight(next);
+  else focusHeading(view.id.slice('view-'.length));
 }
 
 export function renderNav() {

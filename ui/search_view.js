@@ -6,6 +6,7 @@ import { invoke, listen, errorText } from './shell.js';
 import { db, leads, leadOf, save } from './state.js';
 import { scoreBadge, checking, metaLine, reasonsList, links } from './lead_markup.js';
 import { openLeads } from './leads_view.js';
+import { focusInSight, focusNextTo, focusHeading } from './navigation.js';
 
 const CATS = [
   { key: 'handwerk', label: 'Handwerk', on: true },
@@ -61,18 +62,17 @@ async function runSearch() {
     return;
   }
   const radius = Number($('#radius').value);
-  const button = $('#search-btn');
-  button.disabled = true;
+  const unlock = lockSearchButton();
   flash('#search-status', 'Betriebe werden geladen … (bis zu 30 Sekunden)');
   let answer;
   try {
     answer = await invoke('search', { place, radius, cats });
   } catch (err) {
-    button.disabled = false;
+    unlock();
     flash('#search-status', errorText(err), true);
     return;
   }
-  button.disabled = false;
+  unlock();
   const found = answer && Array.isArray(answer.businesses) ? answer.businesses : [];
   lastSearch = { place, radius, cats };
   // The answer's records are the page's own: each takes the place without a copy.
@@ -82,6 +82,20 @@ async function runSearch() {
   renderResults();
   bringResultsIntoView();
   runAudit();
+}
+
+// The button is locked while the search runs. A locked button cannot hold the focus: if it had it,
+// the focus waits on the view's heading and comes back with the answer, unless the user moved it.
+function lockSearchButton() {
+  const button = $('#search-btn');
+  const heading = $('#view-search h1');
+  const hadFocus = document.activeElement === button;
+  button.disabled = true;
+  if (hadFocus) focusInSight(heading);
+  return () => {
+    button.disabled = false;
+    if (hadFocus && document.activeElement === heading) button.focus({ preventScroll: true });
+  };
 }
 
 // In one column the results stand below the form, out of sight after a search: they are scrolled up.
@@ -287,22 +301,39 @@ $('#result-list').addEventListener('click', (event) => {
   }
 });
 
-$('#save-top').addEventListener('click', () => {
+$('#save-top').addEventListener('click', (event) => {
+  const button = event.currentTarget;
   const top = topCandidates();
   if (top.length === 0) return;
+  const hadFocus = document.activeElement === button;
   top.forEach(keep);
   save();
   renderResults();
+  // Kept the last candidates: the locked button gives the focus on to the list.
+  if (hadFocus && button.disabled) focusNextTo(button);
 });
 
 $('#min-score').addEventListener('change', renderResults);
 
+// The history as last drawn: an entry with the focus keeps it where it is drawn anew.
+let recentDrawn = [];
+
 export function renderRecent() {
+  const focused = document.activeElement?.closest('#recent-list [data-recent]');
+  const was = focused ? recentDrawn[Number(focused.dataset.recent)] : undefined;
   $('#recent').hidden = db.searches.length === 0;
   $('#recent-list').innerHTML = db.searches.map((s, i) => {
     const label = recentLabel(s);
     return `<li><button type="button" data-recent="${i}"><bdi>${esc(label.title)}</bdi><small>${esc(label.detail)}</small></button></li>`;
   }).join('');
+  recentDrawn = db.searches;
+  if (!focused) return;
+  // The same search (run again, it stands first now), else the entry at the same place.
+  const same = was ? db.searches.findIndex((s) => s.place === was.place && s.radius === was.radius) : -1;
+  const at = same >= 0 ? same : Math.min(Number(focused.dataset.recent), db.searches.length - 1);
+  const entry = $(`#recent-list [data-recent="${at}"]`);
+  if (entry) focusInSight(entry);
+  else focusHeading('search');
 }
 
 $('#recent-list').addEventListener('click', (event) => {

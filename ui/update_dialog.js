@@ -2,11 +2,15 @@
 import { newer } from './flow.js';
 import { $, flash } from './dom.js';
 import { shell, invoke, openUrl, errorText, isRecord } from './shell.js';
+import { canTakeFocus, focusInSight, focusHeading, currentView } from './navigation.js';
 
 const DOWNLOAD_PAGE = 'welm.pemko.de/download';
 const MOBILE = ['android', 'ios'];
 
 const nonEmptyText = (v) => typeof v === 'string' && v !== '';
+
+// What had the focus when the dialog opened: it gets it back when the dialog closes.
+let focusBefore = null;
 
 // Notes come from the network: always plain text, line breaks kept by the style.
 function showUpdate(version, notes, action, label) {
@@ -17,16 +21,22 @@ function showUpdate(version, notes, action, label) {
   go.disabled = false;
   flash('#update-status', '');
   go.onclick = async () => {
+    // The locked button cannot hold the focus: "Später" takes it meanwhile, and gives it back for another try.
+    const later = $('#update-later');
+    const hadFocus = document.activeElement === go;
     go.disabled = true;
+    if (hadFocus) later.focus();
     try {
       await action();
     } catch (err) {
       flash('#update-status', `Update fehlgeschlagen: ${errorText(err)}. Lade es auf ${DOWNLOAD_PAGE} herunter.`, true);
       go.disabled = false;
+      if (hadFocus && document.activeElement === later) go.focus();
     }
   };
   const dialog = $('#update');
   if (!dialog.open) {
+    focusBefore = document.activeElement;
     dialog.showModal();
     // The notes scroll and so would take the first focus; the action keeps it.
     go.focus();
@@ -34,6 +44,14 @@ function showUpdate(version, notes, action, label) {
 }
 
 $('#update-later').addEventListener('click', () => $('#update').close());
+
+// Closed by "Später" or Escape: the focus goes back where it was, else to the view's heading.
+$('#update').addEventListener('close', () => {
+  const back = focusBefore;
+  focusBefore = null;
+  if (back && back !== document.body && canTakeFocus(back)) focusInSight(back);
+  else focusHeading(currentView());
+});
 
 function installAction(offer) {
   return async () => {

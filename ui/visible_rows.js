@@ -3,10 +3,11 @@
 // so the scroll bar and the page's length stay right, and a draw costs the same at 50 rows
 // and at 5,000. Rows are drawn from HTML text; the page's handlers stay on the list.
 
+import { TAB_STOPS, focusInSight } from './navigation.js';
+
 // Height taken for a row that has never been drawn, until rows have been measured.
 const FIRST_GUESS_PX = 160;
 
-const TAB_STOPS = 'a[href], button, input, select, textarea, [tabindex]:not([tabindex="-1"])';
 const tabStops = (row) => [...row.querySelectorAll(TAB_STOPS)].filter((element) => !element.disabled);
 
 // Identifies a control inside its row, so the same control can be found in the row drawn anew
@@ -37,6 +38,11 @@ function neighbour(before, key, listed) {
   return undefined;
 }
 
+// Whether any of the element meets the window.
+const onScreen = (element) => {
+  const box = element.getBoundingClientRect();
+  return box.bottom > 0 && box.top < (window.innerHeight || document.documentElement.clientHeight);
+};
 const isField = (element) => element.matches('input, select, textarea');
 const isTyped = (element) => element.matches('textarea, input:not([type="checkbox"], [type="radio"])');
 
@@ -78,9 +84,11 @@ export class VisibleRows {
 
   // Replaces the list by these rows (all drawn anew: their content may have changed).
   // `fromTop`: the list starts at its first row, scrolled back if it was scrolled into.
-  show(keys, { fromTop = false } = {}) {
-    const kept = this.focusedControl();
-    if (kept && isTyped(kept.element)) commitTyping(kept.element);
+  // `focus`: the control that holds the focus, or takes it as the list is drawn (the one Tab moves to
+  // while the control being left draws the list anew).
+  show(keys, { fromTop = false, focus = document.activeElement } = {}) {
+    const kept = this.focusedControl(focus);
+    if (kept && !kept.arriving && isTyped(kept.element)) commitTyping(kept.element);
     const before = this.keys;
     this.keys = keys;
     // Heights of rows that left the list are dropped; the average of them stays as the guess.
@@ -125,16 +133,16 @@ export class VisibleRows {
     this.measure(start, end);
   }
 
-  // Static content instead of rows (a note row or nothing).
-  showStatic(html) {
-    const hadFocus = this.list.contains(document.activeElement);
+  // Static content instead of rows (a note row or nothing); `focus` as for show().
+  showStatic(html, { focus = document.activeElement } = {}) {
+    const hadFocus = Boolean(focus) && this.list.contains(focus);
     this.keys = [];
     this.rows = [];
     this.start = 0;
     this.list.style.paddingTop = '';
     this.list.style.paddingBottom = '';
     this.list.innerHTML = html;
-    if (hadFocus) this.home?.focus({ preventScroll: true });
+    if (hadFocus && this.home) focusInSight(this.home);
   }
 
   // The drawn row of this key, or null.
@@ -261,19 +269,25 @@ export class VisibleRows {
     return [...template.content.children].map((element, i) => ({ key: this.keys[from + i], element }));
   }
 
-  focusedControl() {
-    const active = document.activeElement;
+  // The row and place of `active` (by default the focused element), when it is a control of a drawn row.
+  // `arriving`: the focus is only moving to it. `inSight`: it is to be seen once drawn anew.
+  focusedControl(active = document.activeElement) {
     if (!active || !this.list.contains(active)) return null;
     const row = this.rows.find((r) => r.element.contains(active));
     if (!row || row.element === active) return null;
     const field = isField(active);
     const selection = field && typeof active.selectionStart === 'number'
       ? [active.selectionStart, active.selectionEnd] : null;
-    return { key: row.key, element: active, field, selection, where: controlKey(row.element, active) };
+    const arriving = active !== document.activeElement;
+    return {
+      key: row.key, element: active, field, selection, arriving, inSight: arriving || onScreen(active),
+      where: controlKey(row.element, active),
+    };
   }
 
-  // The same control in the row drawn anew gets the focus; a field is carried over whole,
-  // so text being typed, its cursor and its pending change survive the redraw.
+  // The same control in the row drawn anew gets the focus; a field with the focus is carried over whole,
+  // so text being typed, its cursor and its pending change survive the redraw. A field the focus only
+  // moves to shows what the row now holds.
   restoreFocus(kept, before) {
     const row = this.rowOf(kept.key);
     const counterpart = row?.querySelectorAll(kept.where.selector)[kept.where.index];
@@ -282,11 +296,14 @@ export class VisibleRows {
       return;
     }
     let target = counterpart;
-    if (kept.field && counterpart.localName === kept.element.localName && counterpart.type === kept.element.type) {
+    const sameKind = counterpart.localName === kept.element.localName && counterpart.type === kept.element.type;
+    if (kept.field && !kept.arriving && sameKind) {
       counterpart.replaceWith(kept.element);
       target = kept.element;
     }
     target.focus({ preventScroll: true });
+    // The row may have moved with the new order: a control the user could see stays in sight.
+    if (kept.inSight) target.scrollIntoView({ block: 'nearest' });
     if (kept.selection && target === kept.element) {
       try {
         target.setSelectionRange(...kept.selection);
@@ -316,7 +333,7 @@ export class VisibleRows {
     const key = this.keys.includes(kept.key) ? kept.key : neighbour(before, kept.key, new Set(this.keys));
     const row = key !== undefined && this.reveal(key) ? this.rowOf(key) : null;
     const control = row ? controlIn(row, kept.where) : null;
-    if (control) control.focus({ preventScroll: true });
-    else this.home?.focus({ preventScroll: true });
+    if (control) focusInSight(control);
+    else if (this.home) focusInSight(this.home);
   }
 }
