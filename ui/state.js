@@ -1,6 +1,6 @@
 // The document (leads, settings, searches) and its saving. Only this module changes the document: the
-// views read it and change it through the functions below, each of which saves. It knows no page:
-// what a save came to is told to whoever app.js wires (onSaveOutcome).
+// views read it and change it through the functions below, which save (all but takeAudit). It knows
+// no page: what a save came to is told to whoever app.js wires (onSaveOutcome).
 import { DEFAULTS, settingsInEffect, moveTo, STATUS } from './flow.js';
 import { DocumentText } from './document_text.js';
 import { invoke, jsonText, errorText, isRecord } from './shell.js';
@@ -66,7 +66,7 @@ export function me() {
   return settingsInEffect(DEFAULTS, db.settings);
 }
 
-export function save() {
+function save() {
   changed();
   if (!stateLoaded || savePending) return;
   savePending = true;
