@@ -50,14 +50,14 @@ class SlowDisk {
   explicit SlowDisk(Log& log) : log_(log) {}
 
   DataFileWriter::Store store() {
-    return [this](const fs::path&, const json& document) -> Result<std::monostate, std::string> {
+    return [this](const fs::path&, const json& document) -> Result<Nothing, std::string> {
       std::unique_lock lock(mutex_);
       entered_ = true;
       changed_.notify_all();
       changed_.wait(lock, [this] { return released_; });
       if (document.contains("fail")) return fail(std::string("Speichern fehlgeschlagen: No space left on device (os error 28)"));
       log_.add("wrote " + document.at("n").dump());
-      return std::monostate{};
+      return Nothing{};
     };
   }
   void wait_until_writing() {
