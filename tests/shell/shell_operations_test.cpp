@@ -35,7 +35,7 @@ class ShellOperationsTest : public ::testing::Test {
   CallLog log_;
   AppContext context_;
   FakeDesktop desktop_{log_};
-  DataFileWriter writer_{&save_state};
+  DataFileWriter writer_{&store_document};
   ShellOperations operations_{context_, desktop_, writer_};
 };
 
