@@ -112,7 +112,7 @@ class ServeInvoke : public ::testing::Test {
 
   TempFolder root_;
   std::shared_ptr<AppState> state_ = std::make_shared<AppState>();
-  DataFileWriter writer_{&save_state};
+  DataFileWriter writer_{&store_document};
 };
 
 TEST_F(ServeInvoke, ALoneSurrogateInANoteIsSavedAsAReplacementCharacter) {
