@@ -5,7 +5,7 @@
 #include <charconv>
 #include <optional>
 
-#include "audit/page_patterns.h"
+#include "audit/audit_patterns.h"
 #include "lib/host_names.h"
 #include "lib/unicode_text.h"
 #include "lib/url.h"
@@ -71,7 +71,7 @@ std::optional<Int> parse_whole(std::string_view text) {
 
 std::string generator_of(const std::string& text) {
   std::string content;
-  if (!RE2::PartialMatch(text, page_patterns::generator(), &content)) return "";
+  if (!RE2::PartialMatch(text, audit_patterns::generator(), &content)) return "";
   return to_lower_unicode(content);
 }
 
@@ -92,7 +92,7 @@ std::optional<int32_t> newest_copyright_year(const std::string& text, int32_t cu
   std::optional<int32_t> newest;
   re2::StringPiece rest(text);
   re2::StringPiece year_text;
-  while (RE2::FindAndConsume(&rest, page_patterns::copyright(), &year_text)) {
+  while (RE2::FindAndConsume(&rest, audit_patterns::copyright(), &year_text)) {
     const auto year = parse_whole<int32_t>(std::string_view(year_text.data(), year_text.size()));
     if (!year || *year > current_year) continue;
     if (!newest || *year > *newest) newest = year;
@@ -103,7 +103,7 @@ std::optional<int32_t> newest_copyright_year(const std::string& text, int32_t cu
 std::optional<std::string> old_wordpress_of(const std::string& generator) {
   std::string major;
   std::string minor;
-  if (!RE2::PartialMatch(generator, page_patterns::wordpress(), &major, &minor)) return std::nullopt;
+  if (!RE2::PartialMatch(generator, audit_patterns::wordpress(), &major, &minor)) return std::nullopt;
   const auto number = parse_whole<uint32_t>(major);
   if (!number || *number >= 6) return std::nullopt;
   return major + "." + minor;
@@ -111,7 +111,7 @@ std::optional<std::string> old_wordpress_of(const std::string& generator) {
 
 std::vector<WeightedReason> weighted_reasons(const FetchedPage& page, const std::string& lower, int32_t current_year) {
   std::vector<WeightedReason> reasons;
-  if (!RE2::PartialMatch(page.text, page_patterns::viewport())) reasons.push_back({35, "Nicht fürs Handy gebaut"});
+  if (!RE2::PartialMatch(page.text, audit_patterns::viewport())) reasons.push_back({35, "Nicht fürs Handy gebaut"});
   if (!page.https) reasons.push_back({30, "Keine Verschlüsselung (kein https)"});
   const std::string generator = generator_of(page.text);
   if (const auto builder = builder_of(generator, page.host, lower)) {
@@ -170,7 +170,7 @@ SiteVerdict judge_fetched_page(const FetchedPage& page, int32_t current_year) {
   if (status >= 400) return single(40, "Prüfung blockiert – bitte selbst ansehen");
 
   const std::string lower = to_lower_unicode(page.text);
-  if (page.text.size() < kParkedTextLimit && RE2::PartialMatch(lower, page_patterns::parked())) {
+  if (page.text.size() < kParkedTextLimit && RE2::PartialMatch(lower, audit_patterns::parked())) {
     return single(85, "Baustelle oder geparkte Domain");
   }
 

@@ -9,7 +9,8 @@ namespace welm {
 // Where a command runs. The message of a call is read there too: it may hold
 // a whole document, and only `now` commands take none worth the name.
 enum class RunMode {
-  now,     // on the thread that hands the call over: the window's main loop
+  now,     // on the thread that hands the call over: the window's main loop, or the
+           // writer for a message that names its command only after its arguments
   task,    // as a task on the worker pool
   writer,  // on the data file's writer, in the order the calls arrive
 };

@@ -13,7 +13,7 @@ Result<json, std::string> document_to_save(json args) {
 }
 
 void command_save_state(const Call& call) {
-  write_save(PendingSave{call, [&call] { return document_to_save(call.args()); }}, &save_state);
+  write_save(PendingSave{call, [&call] { return document_to_save(call.args()); }}, &store_document);
 }
 
 }  // namespace welm

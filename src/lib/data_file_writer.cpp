@@ -158,7 +158,7 @@ void DataFileWriter::run() {
 }
 
 DataFileWriter& data_file_writer() {
-  static auto* writer = new DataFileWriter(&save_state);  // lives as long as the process
+  static auto* writer = new DataFileWriter(&store_document);  // lives as long as the process
   return *writer;
 }
 

@@ -1,16 +1,22 @@
 #pragma once
-// Worker threads for command tasks, and the one place threads come from.
+// Worker threads for command tasks.
 //
-// The threads of the back end:
-// - the worker pool below: every `task` command and the helpers of a task
-//   (`run_alongside`); it never runs a task on the thread that hands it over;
+// The threads of the back end, and where each is started:
+// - the worker pool below: every `task` command, the updater's shell
+//   operations, the reading of a message whose command the table lacks, and
+//   the helpers of a task (`run_alongside`); it never runs a task on the
+//   thread that hands it over;
 // - the data file's writer (lib/data_file_writer.h): one thread, for the
-//   calls of the data file in the order they arrive;
-// - the reader of a `JsonStream` (lib/json_stream.h), one per stream: the
-//   task feeding the stream waits for its reader piece by piece, so the
-//   reader cannot wait for a worker of the pool the feeding task may be
-//   holding the last of;
-// - the start-up's one-time set-up of the HTTP library, beside the window's.
+//   calls of the data file and the messages whose head names no command, in
+//   the order they arrive;
+// - the reader of a `JsonStream` (lib/json_stream.cpp, its starter
+//   replaceable), one per stream: the task feeding the stream waits for its
+//   reader piece by piece, so the reader cannot wait for a worker of the pool
+//   the feeding task may be holding the last of;
+// - at start-up (shell/start_up.cpp): the HTTP library's one-time set-up,
+//   beside the window's, and the context, built on a thread with an 8 MiB
+//   stack (shell/app_context.cpp) while the start waits for it.
+// The toolkit, the web engine and the HTTP library start threads of their own.
 #include <cstddef>
 #include <functional>
 

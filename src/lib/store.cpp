@@ -61,7 +61,7 @@ std::optional<std::string> read_state_file(const fs::path& file) {
   return value->dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::string load_state(const fs::path& data_dir, int64_t now_ms) {
+std::string read_stored_document(const fs::path& data_dir, int64_t now_ms) {
   if (auto answer = read_state_file(data_file_path(data_dir))) return std::move(*answer);
   // The next saves would copy an unreadable data file over the backup and
   // then replace it: keep it under a name no save touches.
@@ -81,7 +81,7 @@ bool is_storable_document(const json& data) { return data.is_object() && json_de
 
 std::string state_file_text(const json& document) { return pretty_json_text(document); }
 
-Result<Nothing, std::string> save_state(const fs::path& data_dir, const json& data) {
+Result<Nothing, std::string> store_document(const fs::path& data_dir, const json& data) {
   if (auto error = create_folders(data_dir, folder_mode))
     return fail("Ordner " + data_dir.string() + ": " + error->message());
   std::string text;

@@ -23,16 +23,16 @@ std::filesystem::path backup_file_path(const std::filesystem::path& data_dir);
 std::optional<std::string> read_state_file(const std::filesystem::path& file);
 
 inline constexpr char invalid_data_text[] = "Ungültige Daten – nichts gespeichert.";
-// The key of `load_state`'s answer that lists the files it set aside.
+// The key of a load's answer that lists the files it set aside.
 inline constexpr char set_aside_key[] = "setAside";
 
-// The answer text of `load_state`: the data file's object, else the
-// backup's, else an empty object. A data file that is there but unreadable
-// is first renamed to "welm.json.broken-<now_ms>" (and likewise an
-// unreadable backup when it is skipped too), so that the next saves cannot
-// overwrite it; the answer then carries the full paths of the renamed files
-// under `set_aside_key`.
-std::string load_state(const std::filesystem::path& data_dir, int64_t now_ms);
+// The stored document as the compact text the page receives: the data
+// file's object, else the backup's, else an empty object. A data file that is
+// there but unreadable is first renamed to "welm.json.broken-<now_ms>" (and
+// likewise an unreadable backup when it is skipped too), so that the next
+// saves cannot overwrite it; the answer then carries the full paths of the
+// renamed files under `set_aside_key`.
+std::string read_stored_document(const std::filesystem::path& data_dir, int64_t now_ms);
 
 // An object no deeper than a load reads. The writer's saves check it, the one
 // road every save takes.
@@ -45,6 +45,6 @@ std::string state_file_text(const nlohmann::json& document);
 // Writes the temporary file, copies the data file to the backup, renames the
 // temporary file over the data file. Fails with the page's German text.
 // `data` is storable (`is_storable_document`): a deeper one would not load.
-Result<Nothing, std::string> save_state(const std::filesystem::path& data_dir, const nlohmann::json& data);
+Result<Nothing, std::string> store_document(const std::filesystem::path& data_dir, const nlohmann::json& data);
 
 }  // namespace welm

@@ -9,13 +9,13 @@
 
 namespace welm {
 
-Result<bool, std::string> GtkDesktop::open_uri(const std::string& uri) { return welm::open_uri(uri); }
+Result<Nothing, std::string> GtkDesktop::open_uri(const std::string& uri) { return welm::open_uri(uri); }
 
-void GtkDesktop::reveal_item_in_dir(const std::string& path, std::function<void(Result<bool, std::string>)> done) {
+void GtkDesktop::reveal_item_in_dir(const std::string& path, std::function<void(Result<Nothing, std::string>)> done) {
   welm::reveal_item_in_dir(path, std::move(done));
 }
 
-Result<bool, std::string> GtkDesktop::spawn_replacement() { return welm::spawn_replacement(); }
+Result<Nothing, std::string> GtkDesktop::spawn_replacement() { return welm::spawn_replacement(); }
 
 void GtkDesktop::exit_from_main_loop() {
   post_to_main([] { std::_Exit(0); });

@@ -6,9 +6,9 @@ namespace welm {
 
 class GtkDesktop final : public Desktop {
  public:
-  Result<bool, std::string> open_uri(const std::string& uri) override;
-  void reveal_item_in_dir(const std::string& path, std::function<void(Result<bool, std::string>)> done) override;
-  Result<bool, std::string> spawn_replacement() override;
+  Result<Nothing, std::string> open_uri(const std::string& uri) override;
+  void reveal_item_in_dir(const std::string& path, std::function<void(Result<Nothing, std::string>)> done) override;
+  Result<Nothing, std::string> spawn_replacement() override;
   void exit_from_main_loop() override;
   std::string executable() const override;
   std::string_view update_public_key() const override;

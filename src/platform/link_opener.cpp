@@ -8,7 +8,7 @@
 
 namespace welm {
 
-Result<bool, std::string> open_uri(const std::string& uri) {
+Result<Nothing, std::string> open_uri(const std::string& uri) {
   GAppLaunchContext* context = g_app_launch_context_new();
   if (const char* variable = own_painter_variable()) g_app_launch_context_unsetenv(context, variable);
   GError* error = nullptr;
@@ -19,14 +19,14 @@ Result<bool, std::string> open_uri(const std::string& uri) {
     g_clear_error(&error);
     return fail(text);
   }
-  return true;
+  return Nothing{};
 }
 
 namespace {
 
 struct Reveal {
   std::string folder_uri;
-  std::function<void(Result<bool, std::string>)> done;
+  std::function<void(Result<Nothing, std::string>)> done;
 };
 
 void open_folder_instead(Reveal* reveal) {
@@ -36,7 +36,7 @@ void open_folder_instead(Reveal* reveal) {
 
 }  // namespace
 
-void reveal_item_in_dir(const std::string& path, std::function<void(Result<bool, std::string>)> done) {
+void reveal_item_in_dir(const std::string& path, std::function<void(Result<Nothing, std::string>)> done) {
   namespace fs = std::filesystem;
   const fs::path item(path);
   gchar* uri = g_filename_to_uri(item.c_str(), nullptr, nullptr);
@@ -64,7 +64,7 @@ void reveal_item_in_dir(const std::string& path, std::function<void(Result<bool,
         GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
         if (!reply) return open_folder_instead(pending);
         g_variant_unref(reply);
-        pending->done(true);
+        pending->done(Nothing{});
         delete pending;
       },
       reveal);

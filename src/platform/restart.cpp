@@ -30,7 +30,7 @@ void record_launch(int argc, char** argv) {
 
 const std::string& recorded_executable() { return executable; }
 
-Result<bool, std::string> spawn_replacement() {
+Result<Nothing, std::string> spawn_replacement() {
   std::vector<gchar*> argv;
   argv.push_back(const_cast<gchar*>(executable.c_str()));
   for (auto& argument : arguments) argv.push_back(const_cast<gchar*>(argument.c_str()));
@@ -48,7 +48,7 @@ Result<bool, std::string> spawn_replacement() {
     g_clear_error(&error);
     return fail(text);
   }
-  return true;
+  return Nothing{};
 }
 
 }  // namespace welm

@@ -13,6 +13,6 @@ const std::string& recorded_executable();
 
 // Starts the recorded executable with the recorded arguments; the caller ends
 // this process once it succeeded.
-Result<bool, std::string> spawn_replacement();
+Result<Nothing, std::string> spawn_replacement();
 
 }  // namespace welm

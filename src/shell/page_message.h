@@ -1,6 +1,6 @@
 #pragma once
 // The page's messages to the back end: each one JSON text, an object such as
-// {"kind":"invoke","cmd":"save_state","args":{...}} or
+// {"kind":"invoke","cmd":"search","args":{...}} or
 // {"kind":"shell","op":"opener.openUrl","url":"..."}.
 #include <string>
 #include <string_view>

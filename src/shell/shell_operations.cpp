@@ -37,7 +37,7 @@ struct ShellCall {
   std::shared_ptr<MessageReply> reply;
 };
 
-void answer(MessageReply& reply, const Result<bool, std::string>& outcome) {
+void answer(MessageReply& reply, const Result<Nothing, std::string>& outcome) {
   if (outcome) {
     reply.send(true, "null");
   } else {
@@ -60,7 +60,7 @@ void reveal_all(Desktop& desktop, std::vector<std::string> items, size_t next, s
   if (next == items.size()) return reply->send(true, "null");
   const std::string item = items[next];
   if (!std::filesystem::path(item).is_absolute()) return reply->refuse("Pfad muss absolut sein");
-  auto shown_next = [&desktop, items = std::move(items), next, reply](Result<bool, std::string> shown) mutable {
+  auto shown_next = [&desktop, items = std::move(items), next, reply](Result<Nothing, std::string> shown) mutable {
     if (!shown) return answer(*reply, shown);
     reveal_all(desktop, std::move(items), next + 1, std::move(reply));
   };

@@ -11,7 +11,7 @@
 
 #include "lib/unicode_text.h"
 #include "site/bounded_list.h"
-#include "site/page_patterns.h"
+#include "site/site_page_patterns.h"
 
 namespace welm::site {
 

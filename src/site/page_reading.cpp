@@ -9,7 +9,7 @@
 #include "site/bounded_list.h"
 #include "site/link_resolution.h"
 #include "site/page_details.h"
-#include "site/page_patterns.h"
+#include "site/site_page_patterns.h"
 #include "site/tag_attributes.h"
 #include "site/text_cleanup.h"
 

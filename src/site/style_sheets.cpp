@@ -4,8 +4,8 @@
 
 #include "lib/unicode_text.h"
 #include "site/link_resolution.h"
-#include "site/page_patterns.h"
 #include "site/site_fetch.h"
+#include "site/site_page_patterns.h"
 #include "site/tag_attributes.h"
 
 namespace welm::site {

@@ -2,7 +2,7 @@
 
 #include "lib/ascii_text.h"
 #include "lib/unicode_text.h"
-#include "site/page_patterns.h"
+#include "site/site_page_patterns.h"
 
 namespace welm::site {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "lib/unicode_text.h"
-#include "site/page_patterns.h"
+#include "site/site_page_patterns.h"
 
 namespace welm::site {
 

@@ -39,7 +39,7 @@ struct SavedYear {
   welm::test::TempFolder folder;
   explicit SavedYear(int leads, bool saved = true) {
     if (saved) {
-      if (!welm::save_state(folder.path(), welm::bench::year_of_leads(leads))) throw std::runtime_error("save failed");
+      if (!welm::store_document(folder.path(), welm::bench::year_of_leads(leads))) throw std::runtime_error("save failed");
     } else {
       const json year = welm::bench::year_of_leads(leads);
       nlohmann::ordered_json unsorted;

@@ -48,7 +48,7 @@ void BM_SaveOnTheMainLoopBefore(benchmark::State& state) {
     gchar* json_text = jsc_value_to_json(message, 0);
     const json body = json::parse(json_text);
     g_free(json_text);
-    if (!welm::save_state(dir.path(), body["args"]["data"])) state.SkipWithError("save failed");
+    if (!welm::store_document(dir.path(), body["args"]["data"])) state.SkipWithError("save failed");
   }
   state.counters["bytes"] = static_cast<double>(text.size());
   g_object_unref(message);
@@ -60,7 +60,7 @@ void BM_SaveOnTheMainLoopAfter(benchmark::State& state) {
   welm::test::TempFolder dir;
   auto app_state = std::make_shared<welm::AppState>();
   app_state->data_dir = dir.path();
-  welm::DataFileWriter writer(&welm::save_state);
+  welm::DataFileWriter writer(&welm::store_document);
   JSCContext* context = jsc_context_new();
   JSCValue* message = jsc_value_new_string(context, text.c_str());
   for (auto _ : state) {
@@ -82,7 +82,7 @@ void BM_SaveOnTheWriterAfter(benchmark::State& state) {
   welm::test::TempFolder dir;
   for (auto _ : state) {
     auto message = welm::read_page_message(text);
-    if (!message || !welm::save_state(dir.path(), (*message)["args"]["data"])) state.SkipWithError("save failed");
+    if (!message || !welm::store_document(dir.path(), (*message)["args"]["data"])) state.SkipWithError("save failed");
   }
 }
 

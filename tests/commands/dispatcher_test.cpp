@@ -121,7 +121,7 @@ class HeldWriter {
     return thread_;
   }
 
-  DataFileWriter writer{&save_state};
+  DataFileWriter writer{&store_document};
 
  private:
   std::promise<void> release_;
@@ -188,7 +188,7 @@ TEST(Dispatcher, NoCommandOfTheDiskRunsOnTheCallersThread) {
   test::TempFolder root;
   auto state = std::make_shared<AppState>();
   state->data_dir = root / "data";
-  DataFileWriter writer(&save_state);
+  DataFileWriter writer(&store_document);
   // Without arguments each is refused where it runs, before it writes anything.
   for (const char* name : {"load_state", "save_state", "export_csv"}) {
     auto responder = std::make_shared<ThreadResponder>();

@@ -34,7 +34,7 @@ TEST(SaveState, NonObjectsAndDeeperDocumentsAreRefusedWithoutTouchingTheDisk) {
   fx.state->data_dir = root / "data";
   command_save_state(fx.make("save_state", {{"data", deepest}}));
   EXPECT_EQ(fx.out->answer_json(), "null");
-  EXPECT_EQ(json::parse(load_state(root / "data", 0)), deepest);
+  EXPECT_EQ(json::parse(read_stored_document(root / "data", 0)), deepest);
 }
 
 TEST(StoreCommands, SaveLoadAndPathThroughTheDispatcher) {

@@ -86,7 +86,7 @@ TEST(CanonicalJson, StoredTextsHandedOnOrReadIntoATree) {
 
 TEST(CanonicalJson, WhatThePageReceivesByteForByte) {
   test::TempFolder dir;
-  ASSERT_TRUE(save_state(dir.path(), own_document));
+  ASSERT_TRUE(store_document(dir.path(), own_document));
   EXPECT_EQ(read_state_file(data_file_path(dir.path())), own_document.dump());
   // Minus zero written as an integer reads as 0 in the tree, and in the page it would be -0.
   test::write_bytes(dir / "welm.json", R"({"a":[-0,"-0,"]})");

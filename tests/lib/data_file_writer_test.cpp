@@ -50,14 +50,14 @@ class SlowDisk {
   explicit SlowDisk(Log& log) : log_(log) {}
 
   DataFileWriter::Store store() {
-    return [this](const fs::path&, const json& document) -> Result<std::monostate, std::string> {
+    return [this](const fs::path&, const json& document) -> Result<Nothing, std::string> {
       std::unique_lock lock(mutex_);
       entered_ = true;
       changed_.notify_all();
       changed_.wait(lock, [this] { return released_; });
       if (document.contains("fail")) return fail(std::string("Speichern fehlgeschlagen: No space left on device (os error 28)"));
       log_.add("wrote " + document.at("n").dump());
-      return std::monostate{};
+      return Nothing{};
     };
   }
   void wait_until_writing() {
@@ -179,7 +179,7 @@ TEST(DataFileWriter, SavesOfTheRealStoreAndLoadsInBetween) {
   TempFolder root;
   auto state = std::make_shared<AppState>();
   state->data_dir = root / "data";
-  DataFileWriter writer(&save_state);
+  DataFileWriter writer(&store_document);
   std::vector<std::shared_ptr<test::RecordingResponder>> answers;
   json loaded;
   for (int n = 1; n <= 5; ++n) {
@@ -187,12 +187,12 @@ TEST(DataFileWriter, SavesOfTheRealStoreAndLoadsInBetween) {
     const json document = {{"n", n}};
     writer.post_save(PendingSave{Call("save_state", json::object(), answers.back(), state),
                                  [document]() -> Result<json, std::string> { return document; }});
-    if (n == 3) writer.post([&] { loaded = json::parse(load_state(state->data_dir, 0)); });
+    if (n == 3) writer.post([&] { loaded = json::parse(read_stored_document(state->data_dir, 0)); });
   }
   writer.finish();
   for (const auto& answer : answers) EXPECT_EQ(answer->answer_json(), "null");
   EXPECT_EQ(loaded, (json{{"n", 3}}));
-  EXPECT_EQ(json::parse(load_state(state->data_dir, 0)), (json{{"n", 5}}));
+  EXPECT_EQ(json::parse(read_stored_document(state->data_dir, 0)), (json{{"n", 5}}));
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 constexpr int64_t now_ms = 1700000000123;
 
 // What the page receives from `load_state`, read back.
-json loaded(const fs::path& dir) { return json::parse(load_state(dir, now_ms)); }
+json loaded(const fs::path& dir) { return json::parse(read_stored_document(dir, now_ms)); }
 
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> names;
@@ -125,8 +125,8 @@ TEST(LoadState, AnUnreadableNewerFileSurvivesTheSavesAfterTheBackupWasLoaded) {
   write_bytes(dir / "welm.json.bak", R"({"leads":{}})");
   json page = loaded(dir.path());
   page.erase("setAside");  // the page keeps only its own keys
-  ASSERT_TRUE(save_state(dir.path(), page));
-  ASSERT_TRUE(save_state(dir.path(), page));
+  ASSERT_TRUE(store_document(dir.path(), page));
+  ASSERT_TRUE(store_document(dir.path(), page));
   EXPECT_EQ(read_bytes(dir / "welm.json.broken-1700000000123"), hand_edited);
   EXPECT_EQ(loaded(dir.path()), page);
 }
@@ -172,7 +172,7 @@ TEST(SaveState, ExactBytesOfTheStoredDocument) {
                      "lon": 52.0952807}},
     "settings": {"name": "Pia", "goal": 3},
     "searches": []})");
-  ASSERT_TRUE(save_state(dir.path(), page));
+  ASSERT_TRUE(store_document(dir.path(), page));
   EXPECT_EQ(read_bytes(dir / "welm.json"),
             "{\n"
             "  \"leads\": {\n"
@@ -197,7 +197,7 @@ TEST(SaveState, ExactBytesOfTheStoredDocument) {
             "}");
   EXPECT_EQ(loaded(dir.path()), page);
 
-  ASSERT_TRUE(save_state(dir.path(), json::object()));
+  ASSERT_TRUE(store_document(dir.path(), json::object()));
   EXPECT_EQ(read_bytes(dir / "welm.json"), "{}");
   EXPECT_EQ(state_file_text(json::parse(R"({"a":[1,[]]})")), "{\n  \"a\": [\n    1,\n    []\n  ]\n}");
 }
@@ -232,14 +232,14 @@ TEST(SaveState, SiblingsAfterEachSave) {
   const fs::path dir = root / "share" / "de.pemko.welm";
   const json first = {{"n", 1}}, second = {{"n", 2}}, third = {{"n", 3}};
 
-  ASSERT_TRUE(save_state(dir, first));
+  ASSERT_TRUE(store_document(dir, first));
   EXPECT_EQ(names_in(dir), std::vector<std::string>{"welm.json"});
   EXPECT_EQ(read_bytes(dir / "welm.json"), state_file_text(first));
   EXPECT_EQ(mode_of(root / "share"), 0700u);
   EXPECT_EQ(mode_of(dir), 0700u);
   EXPECT_EQ(mode_of(dir / "welm.json"), 0600u);
 
-  ASSERT_TRUE(save_state(dir, second));
+  ASSERT_TRUE(store_document(dir, second));
   EXPECT_EQ(names_in(dir), (std::vector<std::string>{"welm.json", "welm.json.bak"}));
   EXPECT_EQ(read_bytes(dir / "welm.json"), state_file_text(second));
   EXPECT_EQ(read_bytes(dir / "welm.json.bak"), state_file_text(first));
@@ -248,7 +248,7 @@ TEST(SaveState, SiblingsAfterEachSave) {
   // A left-over temporary file, open to everyone, is overwritten and narrowed.
   write_bytes(dir / "welm.json.tmp", std::string(5000, 'x'));
   fs::permissions(dir / "welm.json.tmp", fs::perms::all);
-  ASSERT_TRUE(save_state(dir, third));
+  ASSERT_TRUE(store_document(dir, third));
   EXPECT_EQ(names_in(dir), (std::vector<std::string>{"welm.json", "welm.json.bak"}));
   EXPECT_EQ(read_bytes(dir / "welm.json"), state_file_text(third));
   EXPECT_EQ(read_bytes(dir / "welm.json.bak"), state_file_text(second));
@@ -266,7 +266,7 @@ TEST(SaveState, FolderErrors) {
       {root / "file" / "sub", "Ordner " + (root / "file" / "sub").string() + ": Not a directory (os error 20)"},
   };
   for (const auto& c : cases) {
-    auto saved = save_state(c.dir, json::object());
+    auto saved = store_document(c.dir, json::object());
     ASSERT_FALSE(saved) << c.dir;
     EXPECT_EQ(saved.error(), c.expected);
   }
@@ -280,7 +280,7 @@ TEST(SaveState, AFailedWriteOrRenameLeavesTheStoredFilesAlone) {
     write_bytes(dir / "welm.json", "{\"old\":1}");
     write_bytes(dir / "welm.json.bak", "{\"older\":1}");
     fs::create_directory(dir / "welm.json.tmp");
-    auto saved = save_state(dir.path(), json{{"new", 1}});
+    auto saved = store_document(dir.path(), json{{"new", 1}});
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error(), "Speichern fehlgeschlagen: Is a directory (os error 21)");
     EXPECT_EQ(read_bytes(dir / "welm.json"), "{\"old\":1}");
@@ -290,7 +290,7 @@ TEST(SaveState, AFailedWriteOrRenameLeavesTheStoredFilesAlone) {
     // The rename cannot replace the data file: the new document waits in the temporary file.
     TempFolder dir;
     fs::create_directories(dir / "welm.json" / "inside");
-    auto saved = save_state(dir.path(), json{{"new", 1}});
+    auto saved = store_document(dir.path(), json{{"new", 1}});
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error(), "Speichern fehlgeschlagen: Is a directory (os error 21)");
     EXPECT_TRUE(fs::is_directory(dir / "welm.json" / "inside"));
@@ -329,7 +329,7 @@ TEST(SaveState, AKilledWriterNeverLeavesAnUnreadableDataFileOrLitter) {
       auto state = std::make_shared<AppState>();
       state->data_dir = dir;
       auto responder = std::make_shared<PipeResponder>(progress[1]);
-      DataFileWriter writer(&save_state);
+      DataFileWriter writer(&store_document);
       for (int i = 0;; ++i) {
         const json document = {
             {"i", i}, {"pad", std::string(static_cast<size_t>(1 + (i * 7919 + round * 104729) % 400000), 'x')}};
@@ -357,7 +357,7 @@ TEST(SaveState, AKilledWriterNeverLeavesAnUnreadableDataFileOrLitter) {
     EXPECT_GE(json::parse(*stored).at("i").get<int>(), finished - 1);
     EXPECT_TRUE(loaded(dir).contains("i"));
     // Whatever the kill left half-done, the next save clears it away.
-    ASSERT_TRUE(save_state(dir, json::object()));
+    ASSERT_TRUE(store_document(dir, json::object()));
     EXPECT_EQ(names_in(dir), (std::vector<std::string>{"welm.json", "welm.json.bak"}));
   }
 }
@@ -366,7 +366,7 @@ TEST(SaveState, ACopyCutShortByACrashIsReplacedByTheNextSave) {
   TempFolder root;
   const fs::path dir = root / "data";
   const json large = {{"pad", std::string(200000, 'x')}};
-  ASSERT_TRUE(save_state(dir, large));
+  ASSERT_TRUE(store_document(dir, large));
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -374,7 +374,7 @@ TEST(SaveState, ACopyCutShortByACrashIsReplacedByTheNextSave) {
     // process dies inside the backup copy, as under a kill at that moment.
     const rlimit limit{100000, 100000};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    (void)save_state(dir, json{{"small", 1}});
+    (void)store_document(dir, json{{"small", 1}});
     ::_exit(0);
   }
   int status = 0;
@@ -383,8 +383,8 @@ TEST(SaveState, ACopyCutShortByACrashIsReplacedByTheNextSave) {
   EXPECT_EQ(json::parse(read_state_file(data_file_path(dir)).value()), large);
   EXPECT_GT(names_in(dir).size(), 2u);  // the copy's temporary file, cut short
 
-  ASSERT_TRUE(save_state(dir, json{{"n", 1}}));
-  ASSERT_TRUE(save_state(dir, json{{"n", 2}}));
+  ASSERT_TRUE(store_document(dir, json{{"n", 1}}));
+  ASSERT_TRUE(store_document(dir, json{{"n", 2}}));
   EXPECT_EQ(names_in(dir), (std::vector<std::string>{"welm.json", "welm.json.bak"}));
 }
 

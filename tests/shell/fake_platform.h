@@ -38,16 +38,16 @@ class FakeReply : public MessageReply {
 class FakeDesktop : public Desktop {
  public:
   explicit FakeDesktop(CallLog& log) : log_(log) {}
-  Result<bool, std::string> open_uri(const std::string& uri) override {
+  Result<Nothing, std::string> open_uri(const std::string& uri) override {
     log_.push_back("open " + uri);
     return opened;
   }
   // Each reveal waits until the test finishes it from `reveals`, as the file manager answers later.
-  void reveal_item_in_dir(const std::string& path, std::function<void(Result<bool, std::string>)> done) override {
+  void reveal_item_in_dir(const std::string& path, std::function<void(Result<Nothing, std::string>)> done) override {
     log_.push_back("reveal " + path);
     reveals.push_back(std::move(done));
   }
-  Result<bool, std::string> spawn_replacement() override {
+  Result<Nothing, std::string> spawn_replacement() override {
     log_.push_back("spawn");
     return spawned;
   }
@@ -55,9 +55,9 @@ class FakeDesktop : public Desktop {
   std::string executable() const override { return program.string(); }
   std::string_view update_public_key() const override { return update_key; }
 
-  Result<bool, std::string> opened = true;
-  Result<bool, std::string> spawned = true;
-  std::deque<std::function<void(Result<bool, std::string>)>> reveals;
+  Result<Nothing, std::string> opened = Nothing{};
+  Result<Nothing, std::string> spawned = Nothing{};
+  std::deque<std::function<void(Result<Nothing, std::string>)>> reveals;
   std::filesystem::path program = "/nonexistent/welm";
   std::string update_key;
 

@@ -60,7 +60,7 @@ void leave(const fs::path& file, unsigned mode) {
 fs::path data_folder(const fs::path& root) { return root / "share" / "de.pemko.welm"; }
 
 void save_twice(const fs::path& root) {
-  for (const int n : {1, 2}) EXPECT_TRUE(save_state(data_folder(root), {{"n", n}}));
+  for (const int n : {1, 2}) EXPECT_TRUE(store_document(data_folder(root), {{"n", n}}));
 }
 
 TEST(FileModes, OwnFilesFollowTheUmaskAndTheDataStaysPrivate) {
@@ -112,7 +112,7 @@ TEST(FileModes, OwnFilesFollowTheUmaskAndTheDataStaysPrivate) {
        [](const fs::path& root) {
          // A folder that is not empty at the data file's place: the rename fails, the temporary file stays.
          fs::create_directories(data_file_path(data_folder(root)) / "in the way");
-         EXPECT_FALSE(save_state(data_folder(root), {{"n", 1}}));
+         EXPECT_FALSE(store_document(data_folder(root), {{"n", 1}}));
          return temporary_file_path(data_folder(root));
        },
        0600, 0600},

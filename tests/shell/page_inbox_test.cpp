@@ -38,7 +38,7 @@ class PageInboxTest : public ::testing::Test {
   CallLog log_;
   AppContext context_;
   FakeDesktop desktop_{log_};
-  DataFileWriter writer_{&save_state};
+  DataFileWriter writer_{&store_document};
   PageInbox inbox_{context_, desktop_, writer_};
 };
 

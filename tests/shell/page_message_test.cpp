@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
 #include <optional>
 
 #include "commands/command_table.h"
@@ -111,7 +112,7 @@ class ServeInvoke : public ::testing::Test {
 
   TempFolder root_;
   std::shared_ptr<AppState> state_ = std::make_shared<AppState>();
-  DataFileWriter writer_{&save_state};
+  DataFileWriter writer_{&store_document};
 };
 
 TEST_F(ServeInvoke, ALoneSurrogateInANoteIsSavedAsAReplacementCharacter) {
@@ -157,13 +158,25 @@ TEST_F(ServeInvoke, EveryCommandAnswersOnceFromItsLane) {
             "\"Ungültige Nachricht\"");
 }
 
-// The table's `now` commands run on the window's main loop, at once.
+// The table's `now` commands named in their message's head answer at once, on the thread that
+// hands the message over: the window's main loop.
 TEST_F(ServeInvoke, EveryNowCommandAnswersBeforeItsMessageIsHandled) {
   for (const CommandEntry& command : command_table()) {
     if (command.mode != RunMode::now) continue;
     const auto out = send(invoke(command.name, "{}"));
     EXPECT_EQ(out->answers(), 1) << command.name;
   }
+}
+
+// A message that names its command only after its arguments is read on the
+// writer, so even a `now` command waits there for the work handed over before.
+TEST_F(ServeInvoke, ANowCommandNamedAfterItsArgumentsTakesItsTurnOnTheWriter) {
+  std::promise<void> release;
+  writer_.post([held = release.get_future().share()] { held.wait(); });
+  const auto out = send(R"({"kind":"invoke","args":{},"cmd":"platform"})");
+  EXPECT_EQ(out->answers(), 0);
+  release.set_value();
+  EXPECT_EQ(answer_of(out), "\"linux\"");
 }
 
 TEST_F(ServeInvoke, ACsvExportReadsALoneSurrogateAsAReplacementCharacter) {

@@ -35,7 +35,7 @@ class ShellOperationsTest : public ::testing::Test {
   CallLog log_;
   AppContext context_;
   FakeDesktop desktop_{log_};
-  DataFileWriter writer_{&save_state};
+  DataFileWriter writer_{&store_document};
   ShellOperations operations_{context_, desktop_, writer_};
 };
 
@@ -92,9 +92,9 @@ TEST_F(ShellOperationsTest, ADesktopThatFailsGivesTheAnswer) {
 TEST_F(ShellOperationsTest, PathsAreRevealedOneAfterAnotherAndAnsweredOnce) {
   run({{"op", "opener.revealItemInDir"}, {"paths", {"/tmp/a.csv", "/tmp/b.csv", "c.csv"}}});
   EXPECT_EQ(log_, CallLog({"reveal /tmp/a.csv"}));
-  desktop_.reveals.front()(true);
+  desktop_.reveals.front()(Nothing{});
   EXPECT_EQ(log_, CallLog({"reveal /tmp/a.csv", "reveal /tmp/b.csv"}));
-  desktop_.reveals.back()(true);
+  desktop_.reveals.back()(Nothing{});
   EXPECT_EQ(log_.back(), "answer {\"err\":\"Pfad muss absolut sein\"}");
 
   log_.clear();

@@ -13,7 +13,7 @@
 
 #include "site/color_font_ranking.h"
 #include "site/heap_peak.h"
-#include "site/page_patterns.h"
+#include "site/site_page_patterns.h"
 
 namespace welm::site {
 namespace {

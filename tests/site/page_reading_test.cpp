@@ -6,8 +6,8 @@
 
 #include "lib/unicode_text.h"
 #include "site/page_details.h"
-#include "site/page_patterns.h"
 #include "site/page_reading.h"
+#include "site/site_page_patterns.h"
 
 namespace welm::site {
 namespace {

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "site/page_patterns.h"
+#include "site/site_page_patterns.h"
 #include "support/time_allowance.h"
 
 namespace welm::site {

@@ -1,4 +1,4 @@
-#include "site/page_patterns.h"
+#include "site/site_page_patterns.h"
 
 #include <algorithm>
 #include <utility>

@@ -4,7 +4,7 @@
 // in linear time, which matters on pages we do not control.
 #include <re2/re2.h>
 
-namespace welm::page_patterns {
+namespace welm::audit_patterns {
 
 // <meta name="viewport" …>
 const RE2& viewport();
@@ -18,4 +18,4 @@ const RE2& parked();
 // "WordPress 5.9": group 1 the major, group 2 the minor version.
 const RE2& wordpress();
 
-}  // namespace welm::page_patterns
+}  // namespace welm::audit_patterns

@@ -1,9 +1,9 @@
-#include "audit/page_patterns.h"
+#include "audit/audit_patterns.h"
 
 #include <string>
 #include <string_view>
 
-namespace welm::page_patterns {
+namespace welm::audit_patterns {
 
 namespace {
 
@@ -72,4 +72,4 @@ const RE2& wordpress() {
   return re;
 }
 
-}  // namespace welm::page_patterns
+}  // namespace welm::audit_patterns
