@@ -1,20 +1,31 @@
 // The page's entry: wires the views to each other and to the document, and starts the page.
 // Each view lives in a module of its own; the document and its saving live in state.js.
-import { NOT_LOADED_ALERT } from './flow.js';
+import { NOT_LOADED_ALERT, saveFailedAlert, saveFailedText } from './flow.js';
 import { $, flash } from './dom.js';
 import { invoke, openUrl, errorText, isRecord } from './shell.js';
-import { db, me, takeLoaded, whenChanged } from './state.js';
-import { show, onShow, renderNav } from './navigation.js';
+import { db, me, takeLoaded, whenChanged, onSaveOutcome } from './state.js';
+import { show, onShow, onOpen, renderNav } from './navigation.js';
 import { showSaveAlert, showSetAside } from './notices.js';
+import { openLetter, openMail, openPrompt } from './compose_view.js';
+import { renderLeads, openLeads } from './leads_view.js';
 import { renderToday } from './today_view.js';
 import { renderRecent } from './search_view.js';
-import { renderLeads } from './leads_view.js';
 import { fillSettings } from './settings_view.js';
 import { checkUpdate } from './update_dialog.js';
 
 whenChanged(renderNav);
+// A failed save says so in the lead list's status line; the warning beside the navigation
+// follows the newest save answered.
+onSaveOutcome(({ error, newest }) => {
+  if (error !== null) flash('#leads-status', saveFailedText(error), true);
+  if (newest) showSaveAlert(error === null ? '' : saveFailedAlert(error));
+});
 onShow('today', renderToday);
 onShow('leads', renderLeads);
+onOpen('leads', openLeads);
+onOpen('letter', openLetter);
+onOpen('mail', openMail);
+onOpen('prompt', openPrompt);
 
 // The style hides an empty date field's pale stand-in date by the value attribute: kept in step with the value.
 document.addEventListener('input', (event) => {

@@ -8,7 +8,7 @@ import {
 import { deliberateChoice } from './deliberate_choice.js';
 import { $, $$, flash, textOf } from './dom.js';
 import { invoke, openUrl, isRecord } from './shell.js';
-import { leadOf, me, save, setStatus } from './state.js';
+import { leadOf, me, setStatus, changeLead } from './state.js';
 import { show } from './navigation.js';
 import { writeClipboard } from './clipboard.js';
 import { printLetters } from './print_letters.js';
@@ -103,12 +103,8 @@ export async function openPrompt(id, from, fresh = false) {
     } catch {
       analysis = null;
     }
-    // The record the document holds now: a status change meanwhile replaced it, a removal dropped it.
-    const current = leadOf(id);
-    if (analysis && current) {
-      current.siteInfo = analysis;
-      save();
-    }
+    // Into the record the document holds now: a status change meanwhile replaced it, a removal dropped it.
+    if (analysis) changeLead(id, { siteInfo: analysis });
     if (!stillShowingPrompt({ mode, letterId }, id)) return;
   }
   const area = $('#letter');
@@ -162,8 +158,7 @@ $('#sent-btn').addEventListener('click', () => {
   if (step.status) {
     setStatus(letterId, step.status);
   } else {
-    lead.follow = step.follow;
-    save();
+    changeLead(letterId, { follow: step.follow });
   }
   leaveCompose();
 });

@@ -21,14 +21,11 @@ export function scoreBadge(score) {
   return `<span class="score${level}" title="Chance: ${esc(score)} von 100">${esc(score)}</span>`;
 }
 
-// Websites whose audit runs now, each with the number of runs that check it (kept by the search view).
-export const checking = new Map();
-
-// A lead's badge says "prüft" only while its website is being checked; a lead kept during
+// A lead's badge says "prüft" only while its website is being checked (`checking`); a lead kept during
 // a check that ended without a score (in this run or before a restart) says it was not checked.
-export function leadBadge(lead) {
+export function leadBadge(lead, checking) {
   const unscoredLead = lead.score === null || lead.score === undefined;
-  if (!unscoredLead || checking.has(lead.website)) return scoreBadge(lead.score);
+  if (!unscoredLead || checking) return scoreBadge(lead.score);
   return '<span class="score none" title="Website nicht geprüft">–</span>';
 }
 

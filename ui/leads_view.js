@@ -1,17 +1,17 @@
 // The lead list: filters, the query, each lead's controls, the selection and what it can do
 // (a route, letters, a status), and the CSV export.
 import {
-  STATUS, isDue, moveTo, toCsv, letterText, mailAllowed, FILTERS, matchesFilter, filterCounts, matchesQuery,
+  STATUS, isDue, toCsv, letterText, mailAllowed, FILTERS, matchesFilter, filterCounts, matchesQuery,
   leadOrder, validDay, telUrl, printedText, markedText,
 } from './flow.js';
 import { VisibleRows } from './visible_rows.js';
 import { deliberateChoice } from './deliberate_choice.js';
 import { $, esc, flash, textOf } from './dom.js';
 import { invoke, openUrl, revealItemInDir, errorText } from './shell.js';
-import { db, leads, leadOf, me, save, setStatus } from './state.js';
-import { show, focusHeading } from './navigation.js';
+import { db, leads, leadOf, me, setStatus, setStatuses, changeLead, removeLead } from './state.js';
+import { show, open, focusHeading } from './navigation.js';
 import { leadBadge, metaLine, reasonsList, links, kmFormat, VANISHED_ROW } from './lead_markup.js';
-import { openLetter, openMail, openPrompt } from './compose_view.js';
+import { beingChecked } from './site_checks.js';
 import { copyIfFailed } from './clipboard.js';
 import { printLetters } from './print_letters.js';
 
@@ -81,7 +81,7 @@ function leadRow(id, lead) {
   const mail = mailButton(lead);
   return `<li class="item has-check" data-id="${esc(id)}">`
     + `<input type="checkbox" class="check" data-sel aria-label="${esc(`${textOf(lead.name)} auswählen`)}"${selected.has(id) ? ' checked' : ''}>`
-    + `${leadBadge(lead)}<div>`
+    + `${leadBadge(lead, beingChecked(lead.website))}<div>`
     + `<h3>${esc(lead.name)}</h3>${metaLine(lead, call)}${reasonsList(lead.reasons)}${nextStep(lead)}`
     + editControls(lead)
     + '<div class="actions">'
@@ -164,7 +164,7 @@ $('#lead-list').addEventListener('input', (event) => {
 $('#lead-list').addEventListener('change', (event) => {
   const found = rowLead(event.target);
   if (!found) return;
-  const { id, lead } = found;
+  const { id } = found;
   const control = event.target;
   if (control.matches('[data-sel]')) {
     // Unticking and ticking again puts the id last.
@@ -175,9 +175,7 @@ $('#lead-list').addEventListener('change', (event) => {
   }
   const field = control.dataset.f;
   if (!EDIT_FIELDS.has(field)) return;
-  lead[field] = control.type === 'checkbox' ? control.checked : control.value.trim();
-  lead.updated = Date.now();
-  save();
+  changeLead(id, { [field]: control.type === 'checkbox' ? control.checked : control.value.trim(), updated: Date.now() });
   if (field === 'mailOk' || field === 'email') renderMailButton(id);
 });
 
@@ -205,17 +203,16 @@ $('#lead-list').addEventListener('click', (event) => {
   const { id } = found;
   const target = event.target;
   if (target.closest('[data-letter]')) {
-    openLetter(id, FROM_LEADS);
+    open('letter', id, FROM_LEADS);
   } else if (target.closest('[data-mail]')) {
-    openMail(id, FROM_LEADS);
+    open('mail', id, FROM_LEADS);
   } else if (target.closest('[data-prompt]')) {
-    openPrompt(id, FROM_LEADS);
+    open('prompt', id, FROM_LEADS);
   } else if (target.closest('[data-remove]')) {
     const button = target.closest('[data-remove]');
     if (button.dataset.armed === 'true') {
-      delete db.leads[id];
+      removeLead(id);
       selected.delete(id);
-      save();
       renderLeads();
       return;
     }
@@ -246,12 +243,8 @@ deliberateChoice($('#selbar'), '#bulk-status', (select, focus) => {
   const status = select.value;
   if (!Object.hasOwn(STATUS, status)) return;
   // Also the ticked leads that the filter or the query hides.
-  for (const id of selected) {
-    const lead = leadOf(id);
-    if (lead) db.leads[id] = moveTo(lead, status);
-  }
+  setStatuses(selected, status);
   select.value = '';
-  save();
   renderLeads({ focus });
 });
 
@@ -289,12 +282,8 @@ $('#print-many').addEventListener('click', () => {
   mark.className = 'link';
   mark.textContent = 'Alle als „Brief verschickt“ markieren';
   mark.addEventListener('click', () => {
-    for (const id of chosen) {
-      const lead = leadOf(id);
-      if (lead) db.leads[id] = moveTo(lead, 'brief');
-    }
+    setStatuses(chosen, 'brief');
     selected.clear();
-    save();
     renderLeads();
     flash('#leads-status', markedText(n));
     // The button went with the notice it stood in.

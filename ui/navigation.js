@@ -1,14 +1,27 @@
-// Switching views and the navigation's counts. Views that draw themselves when shown register here,
-// so no view needs to import another to show it.
+// Switching views and the navigation's counts. Views that draw themselves when shown, and views that
+// others open with arguments, register here (app.js wires them), so no view imports another.
 import { isoDay, isDue } from './flow.js';
 import { $, $$ } from './dom.js';
 import { leads } from './state.js';
 
 const drawers = new Map();
+const openers = new Map();
 
 // `draw` runs each time the view is shown.
 export function onShow(view, draw) {
   drawers.set(view, draw);
+}
+
+// `opener` shows a view made ready for the arguments it takes: open('leads', filter, query),
+// open('letter' | 'mail' | 'prompt', id, from).
+export function onOpen(name, opener) {
+  openers.set(name, opener);
+}
+
+export function open(name, ...args) {
+  const opener = openers.get(name);
+  if (!opener) throw new Error(`No view opens as ${name}`);
+  return opener(...args);
 }
 
 export function show(view) {

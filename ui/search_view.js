@@ -3,10 +3,10 @@ import { STATUS, isoDay, recentLabel } from './flow.js';
 import { VisibleRows } from './visible_rows.js';
 import { $, $$, esc, flash } from './dom.js';
 import { invoke, listen, errorText } from './shell.js';
-import { db, leads, leadOf, save } from './state.js';
-import { scoreBadge, checking, metaLine, reasonsList, links } from './lead_markup.js';
-import { openLeads } from './leads_view.js';
-import { focusInSight, focusNextTo, focusHeading } from './navigation.js';
+import { db, leadOf, putLeads, takeAudit, addSearch } from './state.js';
+import { scoreBadge, metaLine, reasonsList, links } from './lead_markup.js';
+import { startChecks, endChecks } from './site_checks.js';
+import { open, focusInSight, focusNextTo, focusHeading } from './navigation.js';
 
 const CATS = [
   { key: 'handwerk', label: 'Handwerk', on: true },
@@ -17,7 +17,6 @@ const CATS = [
   { key: 'dienst', label: 'Büro & Dienstleistung', on: true },
 ];
 
-const HISTORY_MAX = 8;
 const REDRAW_MS = 150;
 const ROWS_MAX = 300;
 const TOP_SCORE = 80;
@@ -111,17 +110,13 @@ async function runAudit() {
   auditing = { done: 0, total: urls.length };
   renderSummary();
   if (urls.length) {
-    for (const url of urls) checking.set(url, (checking.get(url) ?? 0) + 1);
+    startChecks(urls);
     try {
       await invoke('audit_sites', { urls });
     } catch {
       // Per-site failures arrive as reasons; a failed run leaves the fallback below.
     }
-    for (const url of urls) {
-      const runs = checking.get(url) - 1;
-      if (runs > 0) checking.set(url, runs);
-      else checking.delete(url);
-    }
+    endChecks(urls);
   }
   for (const r of results) {
     if (unscored(r)) {
@@ -147,12 +142,7 @@ listen('audit', (event) => {
         changedRows.add(r);
       }
     }
-    for (const lead of leads()) {
-      if (lead.website === url) {
-        lead.score = outcome.score;
-        lead.reasons = outcome.reasons;
-      }
-    }
+    takeAudit(url, outcome.score, outcome.reasons);
   }
   scheduleResults();
 });
@@ -195,9 +185,7 @@ function rememberSearch() {
     total: results.length,
     chances: results.filter(isChance).length,
   };
-  db.searches = [entry, ...db.searches.filter((s) => !(s.place === entry.place && s.radius === entry.radius))]
-    .slice(0, HISTORY_MAX);
-  save();
+  addSearch(entry);
   renderRecent();
 }
 
@@ -279,9 +267,7 @@ function toLead(r) {
   return lead;
 }
 
-function keep(r) {
-  db.leads[String(r.id)] = toLead(r);
-}
+const kept = (r) => [String(r.id), toLead(r)];
 
 $('#result-list').addEventListener('click', (event) => {
   if (!(event.target instanceof Element)) return;
@@ -291,13 +277,12 @@ $('#result-list').addEventListener('click', (event) => {
   if (event.target.closest('[data-save]')) {
     const r = results.find((x) => String(x.id) === id);
     if (!r || leadOf(id)) return;
-    keep(r);
-    save();
+    putLeads([kept(r)]);
     renderResults();
   } else if (event.target.closest('[data-open]')) {
     const lead = leadOf(id);
     if (!lead) return;
-    openLeads('aktiv', lead.name === null || lead.name === undefined ? '' : String(lead.name));
+    open('leads', 'aktiv', lead.name === null || lead.name === undefined ? '' : String(lead.name));
   }
 });
 
@@ -306,8 +291,7 @@ $('#save-top').addEventListener('click', (event) => {
   const top = topCandidates();
   if (top.length === 0) return;
   const hadFocus = document.activeElement === button;
-  top.forEach(keep);
-  save();
+  putLeads(top.map(kept));
   renderResults();
   // Kept the last candidates: the locked button gives the focus on to the list.
   if (hadFocus && button.disabled) focusNextTo(button);

@@ -3,7 +3,7 @@ import { DEFAULTS, isEmailAddress } from './flow.js';
 import { constraintMessage } from './field_rules.js';
 import { $, $$, flash } from './dom.js';
 import { revealItemInDir } from './shell.js';
-import { db, me, save, isLoaded, folderKnown } from './state.js';
+import { me, setSettings, isLoaded, folderKnown } from './state.js';
 
 export function fillSettings() {
   const form = $('#settings-form');
@@ -55,8 +55,7 @@ $('#settings-form').addEventListener('submit', (event) => {
   }
   // As the engine's e-mail field did: blanks around the address are not part of it.
   if (typeof settings.email === 'string') settings.email = settings.email.trim();
-  db.settings = settings;
-  save();
+  setSettings(settings);
   const place = $('#place');
   if (place.value === '') place.value = settings.home ?? '';
   if (isLoaded()) flash('#settings-status', 'Gespeichert.');

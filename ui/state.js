@@ -1,10 +1,9 @@
-// The document (leads, settings, searches) and its saving. Only this module replaces the document;
-// the views change its contents and call save().
-import { DEFAULTS, settingsInEffect, moveTo, STATUS, saveFailedAlert, saveFailedText } from './flow.js';
+// The document (leads, settings, searches) and its saving. Only this module changes the document: the
+// views read it and change it through the functions below, which save (all but takeAudit). It knows
+// no page: what a save came to is told to whoever app.js wires (onSaveOutcome).
+import { DEFAULTS, settingsInEffect, moveTo, STATUS } from './flow.js';
 import { DocumentText } from './document_text.js';
-import { flash } from './dom.js';
 import { invoke, jsonText, errorText, isRecord } from './shell.js';
-import { showSaveAlert } from './notices.js';
 
 // Leads live in an object without prototype, so that any id, "__proto__" too, is a key of its own.
 const leadTable = (entries = []) => Object.assign(Object.create(null), Object.fromEntries(entries));
@@ -22,12 +21,19 @@ let newestSaveAnswered = 0;
 let folderExists = false;
 // Told of every change as it is saved (the navigation's counts).
 let changed = () => {};
+// Told of each save's answer: { error } (null when it went through) and whether it is the newest
+// save answered so far, whose outcome the warning shows.
+let saveOutcome = () => {};
 
 export const isLoaded = () => stateLoaded;
 export const folderKnown = () => folderExists;
 
 export function whenChanged(callback) {
   changed = callback;
+}
+
+export function onSaveOutcome(callback) {
+  saveOutcome = callback;
 }
 
 // Only the three keys of the document survive; broken entries are dropped so no view trips on them.
@@ -60,7 +66,7 @@ export function me() {
   return settingsInEffect(DEFAULTS, db.settings);
 }
 
-export function save() {
+function save() {
   changed();
   if (!stateLoaded || savePending) return;
   savePending = true;
@@ -73,23 +79,76 @@ export function save() {
       .then(() => invoke('save_state', jsonText(documentText.pieces(db))))
       .then(() => {
         folderExists = true;
-        if (number > newestSaveAnswered) {
-          newestSaveAnswered = number;
-          showSaveAlert('');
-        }
+        answered(number, null);
       }, (err) => {
-        flash('#leads-status', saveFailedText(errorText(err)), true);
-        if (number > newestSaveAnswered) {
-          newestSaveAnswered = number;
-          showSaveAlert(saveFailedAlert(errorText(err)));
-        }
+        answered(number, errorText(err));
       });
   });
+}
+
+function answered(number, error) {
+  const newest = number > newestSaveAnswered;
+  if (newest) newestSaveAnswered = number;
+  saveOutcome({ error, newest });
 }
 
 export function setStatus(id, status) {
   const lead = leadOf(id);
   if (!lead || !Object.hasOwn(STATUS, status)) return;
   db.leads[id] = moveTo(lead, status);
+  save();
+}
+
+// Moves each of these leads that is still there; one save for all.
+export function setStatuses(ids, status) {
+  if (!Object.hasOwn(STATUS, status)) return;
+  for (const id of ids) {
+    const lead = leadOf(id);
+    if (lead) db.leads[id] = moveTo(lead, status);
+  }
+  save();
+}
+
+// Fields of a lead that is still there, written into its record.
+export function changeLead(id, changes) {
+  const lead = leadOf(id);
+  if (!lead) return;
+  Object.assign(lead, changes);
+  save();
+}
+
+// New leads, or leads replaced whole: [id, lead] pairs.
+export function putLeads(entries) {
+  for (const [id, lead] of entries) db.leads[id] = lead;
+  save();
+}
+
+export function removeLead(id) {
+  delete db.leads[id];
+  save();
+}
+
+// Every lead with this website takes its audit's outcome. Not saved here: the search that ran the
+// audit saves its history, and with it these, when the run ends.
+export function takeAudit(url, score, reasons) {
+  for (const lead of leads()) {
+    if (lead.website === url) {
+      lead.score = score;
+      lead.reasons = reasons;
+    }
+  }
+}
+
+export function setSettings(settings) {
+  db.settings = settings;
+  save();
+}
+
+const HISTORY_MAX = 8;
+
+// The newest search first; an older one with the same place and radius makes way.
+export function addSearch(entry) {
+  db.searches = [entry, ...db.searches.filter((s) => !(s.place === entry.place && s.radius === entry.radius))]
+    .slice(0, HISTORY_MAX);
   save();
 }

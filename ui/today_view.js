@@ -5,10 +5,10 @@ import {
 } from './flow.js';
 import { VisibleRows } from './visible_rows.js';
 import { $, esc } from './dom.js';
-import { db, leads, leadOf, me, save, setStatus } from './state.js';
+import { db, leads, leadOf, me, setStatus, changeLead } from './state.js';
 import { leadBadge, metaLine, mapsUrl, VANISHED_ROW } from './lead_markup.js';
-import { openLetter, openMail, openPrompt } from './compose_view.js';
-import { openLeads } from './leads_view.js';
+import { beingChecked } from './site_checks.js';
+import { open } from './navigation.js';
 
 // A goal bar wider than this says nothing more and would only slow the page.
 const GOAL_CELLS_MAX = 100;
@@ -32,7 +32,7 @@ function dueRow(id, lead, today) {
   if (secondary) actions.push(`<button type="button" class="btn-ghost" data-move="${secondary.to}">${esc(secondary.label)}</button>`);
   actions.push(`<a class="btn-ghost" data-ext href="${esc(mapsUrl(lead))}">Maps</a>`);
   const label = statusLabel(status);
-  return `<li class="item" data-id="${esc(id)}">${leadBadge(lead)}<div>`
+  return `<li class="item" data-id="${esc(id)}">${leadBadge(lead, beingChecked(lead.website))}<div>`
     + `<h3>${esc(lead.name)}</h3>`
     + metaLine(lead, ` · ${label ? `${esc(label)}, ` : ''}${dueText(lead, today)}`)
     + (info && info.next ? `<p class="next">${esc(info.next)}</p>` : '')
@@ -103,7 +103,7 @@ $('#view-today').addEventListener('click', (event) => {
   if (!(event.target instanceof Element)) return;
   const goto = event.target.closest('[data-goto]');
   if (goto) {
-    openLeads(goto.dataset.goto);
+    open('leads', goto.dataset.goto);
     return;
   }
   const row = event.target.closest('[data-id]');
@@ -116,14 +116,13 @@ $('#view-today').addEventListener('click', (event) => {
     setStatus(id, move.dataset.move);
     renderToday();
   } else if (event.target.closest('[data-later]')) {
-    lead.follow = addDays(isoDay(), 2);
-    save();
+    changeLead(id, { follow: addDays(isoDay(), 2) });
     renderToday();
   } else if (event.target.closest('[data-letter]')) {
-    openLetter(id, FROM_TODAY);
+    open('letter', id, FROM_TODAY);
   } else if (event.target.closest('[data-mail]')) {
-    openMail(id, FROM_TODAY);
+    open('mail', id, FROM_TODAY);
   } else if (event.target.closest('[data-prompt]')) {
-    openPrompt(id, FROM_TODAY);
+    open('prompt', id, FROM_TODAY);
   }
 });
