@@ -17,7 +17,10 @@ namespace {
 // answer, a large page); the allocator keeps such memory for the process
 // unless told to return the free pages of all its arenas.
 void give_back_free_memory() {
-#ifdef __GLIBC__
+// In the sanitizer build the sanitizer's allocator serves every allocation:
+// the C library's is never set up, and trimming it from several workers at
+// once races its first set-up (and would free nothing).
+#if defined(__GLIBC__) && !defined(WELM_SANITIZED)
   malloc_trim(0);
 #endif
 }
