@@ -5,54 +5,19 @@
 // read through the command from a local server, one and eight at once:
 // peak_heap_MB there is all the heap the analyses raised the process by.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "site/charset_decoding.h"
+#include "site/heap_peak.h"
 #include "site/page_shapes.h"
 #include "site/site_analysis_command.h"
 #include "support/local_server.h"
 #include "support/recording_responder.h"
-
-namespace {
-
-std::atomic<size_t> in_use{0};
-std::atomic<size_t> peak{0};
-
-void note_allocation(void* block) {
-  if (!block) return;
-  const size_t now = in_use += malloc_usable_size(block);
-  size_t seen = peak.load();
-  while (now > seen && !peak.compare_exchange_weak(seen, now)) {
-  }
-}
-
-}  // namespace
-
-// Counting replacements of the global allocation functions; they pair malloc
-// with free, which GCC cannot see through.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-  void* block = std::malloc(size ? size : 1);
-  if (!block) throw std::bad_alloc();
-  note_allocation(block);
-  return block;
-}
-void operator delete(void* block) noexcept {
-  if (block) in_use -= malloc_usable_size(block);
-  std::free(block);
-}
-void operator delete(void* block, size_t) noexcept { operator delete(block); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -152,11 +117,11 @@ void read_whole_page(const std::string& body, const Url& page) {
 void run(benchmark::State& state, const std::string& body) {
   const auto page = parse_url("https://www.example.de/");
   read_whole_page(body, *page);  // patterns compiled before timing
-  const size_t base = in_use.load();
-  peak = base;
-  for (auto _ : state) read_whole_page(body, *page);
+  const size_t held = site::test::heap_peak_of([&] {
+    for (auto _ : state) read_whole_page(body, *page);
+  });
   state.counters["page_MB"] = static_cast<double>(body.size()) / 1e6;
-  state.counters["peak_heap_MB"] = static_cast<double>(peak.load() - base) / 1e6;
+  state.counters["peak_heap_MB"] = static_cast<double>(held) / 1e6;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
 }
 
@@ -215,12 +180,12 @@ void analyze_through_command(benchmark::State& state, const std::string& body, i
   };
   analyze();  // patterns compiled, connections open
   for (auto _ : state) {
-    const size_t base = in_use.load();
-    peak = base;
-    std::vector<std::thread> calls;
-    for (int i = 0; i < at_once; ++i) calls.emplace_back(analyze);
-    for (auto& call : calls) call.join();
-    state.counters["peak_heap_MB"] = static_cast<double>(peak.load() - base) / 1e6;
+    const size_t held = site::test::heap_peak_of([&] {
+      std::vector<std::thread> calls;
+      for (int i = 0; i < at_once; ++i) calls.emplace_back(analyze);
+      for (auto& call : calls) call.join();
+    });
+    state.counters["peak_heap_MB"] = static_cast<double>(held) / 1e6;
   }
   state.counters["page_MB"] = static_cast<double>(body.size()) / 1e6;
 }
