@@ -14,9 +14,9 @@
 
 #include "site/charset_decoding.h"
 #include "site/heap_peak.h"
+#include "site/page_server.h"
 #include "site/page_shapes.h"
 #include "site/site_analysis_command.h"
-#include "support/local_server.h"
 #include "support/recording_responder.h"
 
 namespace {
@@ -160,22 +160,13 @@ BENCHMARK(BM_DistinctColours)
 
 // The page from a local server, analysed by `at_once` commands at the same time.
 void analyze_through_command(benchmark::State& state, const std::string& body, int at_once) {
-  test::LocalServer server;
-  server.routes().set_keep_alive_max_count(1);  // no idle connection holds the server at its end
-  server.routes().Get("/", [&body](const httplib::Request&, httplib::Response& res) {
-    // Sent from the one copy, piece by piece: the server holds no copy per request.
-    res.set_content_provider(body.size(), "text/html; charset=utf-8",
-                             [&body](size_t offset, size_t length, httplib::DataSink& sink) {
-                               return sink.write(body.data() + offset, std::min<size_t>(length, 1 << 20));
-                             });
-  });
-  server.start();
+  site::test::PageServer server(body, 1 << 20);
   const auto client = HttpClient::build(site_client_settings()).value();
   const auto analyze = [&] {
     test::CallFixture fx;
     fx.state->site_client = client;
     // On this thread, so that all it freed is freed when it returns.
-    command_analyze_site(fx.make("analyze_site", {{"url", server.url("/")}}));
+    command_analyze_site(fx.make("analyze_site", {{"url", server.url()}}));
     if (!fx.out->answer_ok()) state.SkipWithError("no answer");
   };
   analyze();  // patterns compiled, connections open

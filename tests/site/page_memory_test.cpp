@@ -7,38 +7,18 @@
 #include <string_view>
 
 #include "site/heap_peak.h"
+#include "site/page_server.h"
 #include "site/page_shapes.h"
 #include "site/site_analysis_command.h"
 #include "site/style_sheets.h"
-#include "support/local_server.h"
 
 namespace welm::site {
 namespace {
 
-// The page from a local server, sent piece by piece from one copy, so that
-// the server holds nothing of its size for the request.
-class PageServer {
- public:
-  explicit PageServer(const std::string& body) {
-    server_.routes().set_keep_alive_max_count(1);  // no idle connection holds the server at its end
-    server_.routes().Get("/", [&body](const httplib::Request&, httplib::Response& res) {
-      res.set_content_provider(body.size(), "text/html; charset=utf-8",
-                               [&body](size_t offset, size_t length, httplib::DataSink& sink) {
-                                 return sink.write(body.data() + offset, std::min<size_t>(length, 64 << 10));
-                               });
-    });
-    server_.start();
-  }
-  std::string url() const { return server_.url("/"); }
-
- private:
-  welm::test::LocalServer server_;
-};
-
 // Read as the command reads it: fetched, then analysed, on this thread.
 size_t heap_of_analysis(const std::string& body) {
   static const auto client = HttpClient::build(site_client_settings()).value();
-  PageServer server(body);
+  test::PageServer server(body);
   analyze_site(*client, server.url());  // the patterns compiled and their caches warm
   return test::heap_peak_of([&] {
     const SiteAnalysis analysis = analyze_site(*client, server.url());
