@@ -99,6 +99,16 @@ class KeyboardTest(FocusChecks, unittest.TestCase):
         self.addCleanup(window.close)
         return window
 
+    def open_search(self, *elements):
+        """A window without leads whose searches for "Bielefeld" find `elements`; the place is typed in."""
+        photon = FakeServer({"/api/": json_reply(photon_place(8.5325, 52.0302, city="Bielefeld"))})
+        overpass = FakeServer({"/api/interpreter": json_reply(overpass_elements(*elements))})
+        for server in (photon, overpass):
+            self.addCleanup(server.close)
+        window = self.open({}, env={"WELM_PHOTON_ORIGIN": photon.origin, "WELM_OVERPASS_ORIGINS": overpass.origin})
+        window.type_text("#place", "Bielefeld")
+        return window, overpass
+
     def test_browsing_a_selections_options_applies_nothing(self):
         window = self.open({
             "b1": lead("brief", "2099-01-10", name="Brief Eins"),
@@ -209,14 +219,9 @@ class KeyboardTest(FocusChecks, unittest.TestCase):
         self.assert_focus_after(window, "h1 Leads", "#lead-q")
 
     def test_kept_results_keep_the_focus(self):
-        photon = FakeServer({"/api/": json_reply(photon_place(8.5325, 52.0302, city="Bielefeld"))})
-        overpass = FakeServer({"/api/interpreter": json_reply(overpass_elements(
+        window, _ = self.open_search(
             node(201, 52.0310, 8.5330, name="Tischlerei Eins", craft="carpenter"),
-            node(202, 52.0320, 8.5300, name="Tischlerei Zwei", craft="carpenter")))})
-        for server in (photon, overpass):
-            self.addCleanup(server.close)
-        window = self.open({}, env={"WELM_PHOTON_ORIGIN": photon.origin, "WELM_OVERPASS_ORIGINS": overpass.origin})
-        window.type_text("#place", "Bielefeld")
+            node(202, 52.0320, 8.5300, name="Tischlerei Zwei", craft="carpenter"))
         window.click("#search-btn")
         window.wait_until("return document.querySelectorAll('#result-list [data-save]').length === 2")
         first = window.script("return document.querySelector('#result-list [data-rid]').dataset.rid")
@@ -246,14 +251,9 @@ class KeyboardTest(FocusChecks, unittest.TestCase):
                 self.assert_focus_after(window, expected, expected.split(" ")[0] + " ")
 
     def test_locked_search_buttons_hand_the_focus_on(self):
-        photon = FakeServer({"/api/": json_reply(photon_place(8.5325, 52.0302, city="Bielefeld"))})
-        overpass = FakeServer({"/api/interpreter": json_reply(overpass_elements(
+        window, overpass = self.open_search(
             node(301, 52.0310, 8.5330, name="Tischlerei Eins", craft="carpenter"),
-            node(302, 52.0320, 8.5300, name="Tischlerei Zwei", craft="carpenter")))})
-        for server in (photon, overpass):
-            self.addCleanup(server.close)
-        window = self.open({}, env={"WELM_PHOTON_ORIGIN": photon.origin, "WELM_OVERPASS_ORIGINS": overpass.origin})
-        window.type_text("#place", "Bielefeld")
+            node(302, 52.0320, 8.5300, name="Tischlerei Zwei", craft="carpenter"))
         window.keys(KEY_ENTER)
         window.wait_until("return document.querySelector('#save-top').textContent === 'Top 2 merken'")
         first = window.script("return document.querySelector('#result-list [data-rid]').dataset.rid")
