@@ -34,12 +34,11 @@ void answer_not_found(Responder& responder, const std::string& name) {
   responder.answer(false, json(command_not_found_text(name)).dump());
 }
 
-// The arguments of an invoke of `command`, read when the call asks for them.
-std::function<Result<json, std::string>()> args_reader(std::string text, std::string command) {
+// The arguments of an invoke of `entry`'s command, read when the call asks for them.
+std::function<Result<json, std::string>()> args_reader(std::string text, const CommandEntry& entry) {
   // A message too deep to read is refused as the command's own reading says, if it has one.
-  const CommandEntry* entry = find_command(command);
-  const char* too_deep = entry && entry->saves ? entry->saves->too_deep_text : invalid_message_text;
-  return [text = std::move(text), command = std::move(command), too_deep]() mutable -> Result<json, std::string> {
+  const char* too_deep = entry.saves ? entry.saves->too_deep_text : invalid_message_text;
+  return [text = std::move(text), command = std::string(entry.name), too_deep]() mutable -> Result<json, std::string> {
     JsonReadError why = JsonReadError::invalid;
     auto invoke = read_invoke(std::move(text), command, &why);
     if (invoke) return std::move(invoke->second);
@@ -71,7 +70,8 @@ void serve_invoke(std::string text, const PageEnvelope& envelope, std::shared_pt
     });
     return;
   }
-  if (!find_command(command)) {
+  const CommandEntry* entry = find_command(command);
+  if (!entry) {
     // Read all the same, off the main loop: a message that is no invoke is refused as such.
     auto refusal = [text = std::move(text), command, responder]() mutable {
       if (read_invoke(std::move(text), command)) return answer_not_found(*responder, command);
@@ -80,7 +80,7 @@ void serve_invoke(std::string text, const PageEnvelope& envelope, std::shared_pt
     if (!spawn_task(std::move(refusal))) answer_invalid(*responder);
     return;
   }
-  serve_command(IncomingCall{command, args_reader(std::move(text), command), responder, state}, writer);
+  serve_command(IncomingCall{command, args_reader(std::move(text), *entry), responder, state}, writer);
 }
 
 }  // namespace welm
