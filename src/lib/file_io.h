@@ -18,6 +18,10 @@ struct OsError {
   std::string message() const;
 };
 
+// Free bytes a file's text keeps behind its end: JSON readers that read ahead
+// in blocks would otherwise copy a whole data file to have them.
+inline constexpr size_t read_ahead_room = 64;
+
 Result<std::string, OsError> read_whole_file(const std::filesystem::path& file);
 
 // Writes all of `bytes` to an open descriptor, going on after short writes
