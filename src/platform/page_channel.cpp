@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/main_queue.h"
+#include "platform/page_function_arguments.h"
 #include "shell/ascii_json.h"
 
 namespace welm {
@@ -15,11 +16,13 @@ void return_reply(WebKitScriptMessageReply* reply, JSCContext* context, const st
   g_object_unref(value);
 }
 
-// Calls a function of the page's bridge with `arguments` (ended here) as data, never as script text.
-void call_page_function(WebKitWebView* view, const char* body, GVariantDict& arguments) {
+// Calls a function of the page's bridge with the arguments `text_name`: `text`
+// and `others` (ended here) as data, never as script text.
+void call_page_function(WebKitWebView* view, const char* body, std::string_view text_name, std::string text,
+                        GVariantDict& others) {
   // WebKit only reads the arguments and never sinks a floating reference:
   // passed floating, every call's payload would be kept for good.
-  GVariant* values = g_variant_ref_sink(g_variant_dict_end(&arguments));
+  GVariant* values = g_variant_ref_sink(arguments_around(text_name, std::move(text), others));
   webkit_web_view_call_async_javascript_function(view, body, -1, values, nullptr, nullptr, nullptr, nullptr, nullptr);
   g_variant_unref(values);
 }
@@ -50,33 +53,34 @@ void PageReply::end_handling() {
   message_context_ = nullptr;
 }
 
+std::string answer_envelope(bool ok, std::string_view json) {
+  return ascii_json_text(ok ? "{\"ok\":" : "{\"err\":", json, "}", argument_framing_room);
+}
+
 void PageReply::send(bool ok, const std::string& json) {
   if (sent_) return;
+  send_envelope(answer_envelope(ok, json));
+}
+
+void PageReply::send_envelope(std::string envelope) {
+  if (sent_) return;
   sent_ = true;
-  // In ASCII alone: the engine then takes the text at one byte a character.
-  std::string envelope = ok ? "{\"ok\":" : "{\"err\":";
-  append_ascii_json(envelope, json);
-  envelope += '}';
   if (reply_) return return_reply(reply_, message_context_, envelope);
-  GVariantDict arguments;
-  g_variant_dict_init(&arguments, nullptr);
-  g_variant_dict_insert(&arguments, "number", "d", number_);
-  g_variant_dict_insert(&arguments, "answer", "s", envelope.c_str());
-  call_page_function(view_, "window.__welm_answer(number, answer);", arguments);
+  GVariantDict others;
+  g_variant_dict_init(&others, nullptr);
+  g_variant_dict_insert(&others, "number", "d", number_);
+  call_page_function(view_, "window.__welm_answer(number, answer);", "answer", std::move(envelope), others);
 }
 
 std::shared_ptr<Responder> PageReply::responder() {
   return std::make_shared<PageResponder>(view_, shared_from_this());
 }
 
-void deliver_event(WebKitWebView* view, const std::string& event, const std::string& payload_json) {
-  std::string payload;
-  append_ascii_json(payload, payload_json);
-  GVariantDict arguments;
-  g_variant_dict_init(&arguments, nullptr);
-  g_variant_dict_insert(&arguments, "name", "s", event.c_str());
-  g_variant_dict_insert(&arguments, "payload", "s", payload.c_str());
-  call_page_function(view, "window.__welm_deliver(name, payload);", arguments);
+void deliver_event(WebKitWebView* view, const std::string& event, std::string ascii_payload) {
+  GVariantDict others;
+  g_variant_dict_init(&others, nullptr);
+  g_variant_dict_insert(&others, "name", "s", event.c_str());
+  call_page_function(view, "window.__welm_deliver(name, payload);", "payload", std::move(ascii_payload), others);
 }
 
 PageResponder::PageResponder(WebKitWebView* view, std::shared_ptr<PageReply> reply)
@@ -91,13 +95,19 @@ PageResponder::~PageResponder() {
 }
 
 void PageResponder::answer(bool ok, std::string json) {
-  post_to_main([reply = reply_, ok, json = std::move(json)] { reply->send(ok, json); });
+  std::string envelope = answer_envelope(ok, json);
+  json = std::string();  // gone before the envelope waits for the main loop
+  post_to_main([reply = reply_, envelope = std::move(envelope)]() mutable {
+    reply->send_envelope(std::move(envelope));
+  });
 }
 
 void PageResponder::emit(std::string event, std::string payload_json) {
+  std::string payload = ascii_json_text("", payload_json, "", argument_framing_room);
+  payload_json = std::string();
   g_object_ref(view_);
-  post_to_main([view = view_, event = std::move(event), payload = std::move(payload_json)] {
-    deliver_event(view, event, payload);
+  post_to_main([view = view_, event = std::move(event), payload = std::move(payload)]() mutable {
+    deliver_event(view, event, std::move(payload));
     g_object_unref(view);
   });
 }

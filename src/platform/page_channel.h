@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "lib/call.h"
 #include "shell/message_reply.h"
@@ -27,6 +28,8 @@ class PageReply : public MessageReply, public std::enable_shared_from_this<PageR
   PageReply(const PageReply&) = delete;
   PageReply& operator=(const PageReply&) = delete;
   void send(bool ok, const std::string& json) override;
+  // The same with the answer already in its envelope (`answer_envelope`).
+  void send_envelope(std::string envelope);
   std::shared_ptr<Responder> responder() override;
   // Called as the message handler returns: from here on the answer goes the later road.
   void end_handling();
@@ -39,9 +42,14 @@ class PageReply : public MessageReply, public std::enable_shared_from_this<PageR
   bool sent_ = false;
 };
 
-// Calls the bridge's event function with the event's name and JSON text as
-// arguments: the payload travels as data, never as script text.
-void deliver_event(WebKitWebView* view, const std::string& event, const std::string& payload_json);
+// `{"ok":json}` or `{"err":json}` in ASCII alone (the engine then takes the
+// text at one byte a character). Made by the thread that answers, so that a
+// large answer costs the main loop no more than handing it to the engine.
+std::string answer_envelope(bool ok, std::string_view json);
+
+// Calls the bridge's event function with the event's name and payload, the
+// payload's JSON text already in ASCII: it travels as data, never as script text.
+void deliver_event(WebKitWebView* view, const std::string& event, std::string ascii_payload);
 
 // The responder of commands called from the page of `view`.
 class PageResponder : public Responder {

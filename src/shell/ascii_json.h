@@ -3,6 +3,7 @@
 // a text of ASCII alone at one byte a character; one character beyond ASCII
 // makes it two bytes a character, and the whole text is then converted,
 // copied and parsed at twice the size.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,10 @@ namespace welm {
 // characters stand only inside texts, where the escape means the same; a
 // broken UTF-8 sequence becomes \ufffd.
 void append_ascii_json(std::string& out, std::string_view json);
+
+// `head`, `json` in that ASCII form and `tail` as one text, sized once, with
+// `room` bytes more kept free behind its end: an answer of megabytes is then
+// neither copied as it grows nor when a toolkit frames it for its engine.
+std::string ascii_json_text(std::string_view head, std::string_view json, std::string_view tail, size_t room = 0);
 
 }  // namespace welm
