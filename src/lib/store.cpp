@@ -8,6 +8,7 @@
 #include "lib/file_io.h"
 #include "lib/json_document.h"
 #include "lib/pretty_json.h"
+#include "lib/stored_read_ahead.h"
 
 namespace welm {
 
@@ -53,15 +54,20 @@ fs::path backup_file_path(const fs::path& data_dir) { return data_dir / "welm.js
 std::optional<std::string> read_state_file(const fs::path& file) {
   auto text = read_whole_file(file);
   if (!text) return std::nullopt;
+  return state_text(*text);
+}
+
+std::optional<std::string> state_text(const std::string& text) {
   // The file as the program writes it goes on as it stands; anything else
   // is read into a tree and written out anew.
-  if (auto compact = compact_canonical_object(*text)) return compact;
-  const auto value = parse_json_document(*text);
+  if (auto compact = compact_canonical_object(text)) return compact;
+  const auto value = parse_json_document(text);
   if (!value || !value->is_object()) return std::nullopt;
   return value->dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 std::string read_stored_document(const fs::path& data_dir, int64_t now_ms) {
+  if (auto ahead = take_stored_document_read_ahead(data_dir)) return std::move(*ahead);
   if (auto answer = read_state_file(data_file_path(data_dir))) return std::move(*answer);
   // The next saves would copy an unreadable data file over the backup and
   // then replace it: keep it under a name no save touches.

@@ -21,6 +21,8 @@ std::filesystem::path backup_file_path(const std::filesystem::path& data_dir);
 // sorted, or nothing when the file is missing, unreadable, not one JSON
 // value or not an object.
 std::optional<std::string> read_state_file(const std::filesystem::path& file);
+// The same for the text of such a file.
+std::optional<std::string> state_text(const std::string& text);
 
 inline constexpr char invalid_data_text[] = "Ungültige Daten – nichts gespeichert.";
 // The key of a load's answer that lists the files it set aside.
@@ -31,7 +33,8 @@ inline constexpr char set_aside_key[] = "setAside";
 // there but unreadable is first renamed to "welm.json.broken-<now_ms>" (and
 // likewise an unreadable backup when it is skipped too), so that the next
 // saves cannot overwrite it; the answer then carries the full paths of the
-// renamed files under `set_aside_key`.
+// renamed files under `set_aside_key`. A text read ahead of it
+// (lib/stored_read_ahead.h) is taken when the file is still the one read.
 std::string read_stored_document(const std::filesystem::path& data_dir, int64_t now_ms);
 
 // An object no deeper than a load reads. The writer's saves check it, the one

@@ -8,6 +8,7 @@
 #include "lib/data_file_writer.h"
 #include "lib/http_client.h"
 #include "lib/setup.h"
+#include "lib/stored_read_ahead.h"
 
 namespace welm {
 
@@ -30,6 +31,8 @@ ProcessEnd run_application(int argc, char** argv, StartupToolkit& toolkit) {
     const auto owner = toolkit.claim_data_folder(*data_dir);
     if (!owner) return {101, owner.error()};
     if (*owner == FolderOwner::other_copy) return {};
+    // The page's first call asks for the document: the writer reads it while the window is made.
+    data_file_writer().post([dir = *data_dir] { read_stored_document_ahead(dir); });
   }
 
   // The window exists, and its page is loading, before the start-up hook runs; the page
