@@ -34,9 +34,9 @@
 #include "lib/store.h"
 #include "lib/temp_folder.h"
 #include "platform/main_queue.h"
-#include "platform/page_channel.h"
 #include "platform/page_function_arguments.h"
 #include "shell/ascii_json.h"
+#include "shell/page_answers.h"
 #include "year_of_leads.h"
 
 namespace {
@@ -210,8 +210,9 @@ void BM_AnswerRoad(benchmark::State& state) {
   auto app_state = std::make_shared<welm::AppState>();
   app_state->data_dir = year.folder.path();
   // Nothing is saved here: a store that stores nothing.
-  welm::DataFileWriter writer(
-      [](const std::filesystem::path&, const json&) -> welm::Result<welm::Nothing, std::string> { return welm::Nothing{}; });
+  welm::DataFileWriter writer([](const std::filesystem::path&, const json&) {
+    return welm::Result<welm::Nothing, std::string>(welm::Nothing{});
+  });
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   RoadMarks marks;
   auto responder = std::make_shared<RoadResponder>(marks, loop);

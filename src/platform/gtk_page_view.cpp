@@ -1,0 +1,103 @@
+#include "platform/gtk_page_view.h"
+
+#include <memory>
+
+#include "platform/main_queue.h"
+#include "platform/page_function_arguments.h"
+
+namespace welm {
+
+static_assert(argument_framing_room <= page_text_room);
+
+namespace {
+
+std::string text_of(JSCValue* string) {
+  gchar* raw = jsc_value_to_string(string);
+  std::string text = raw ? raw : "";
+  g_free(raw);
+  return text;
+}
+
+PlainValue plain_value_of(JSCValue* value) {
+  if (jsc_value_is_number(value)) return jsc_value_to_double(value);
+  if (jsc_value_is_boolean(value)) return jsc_value_to_boolean(value) != FALSE;
+  if (jsc_value_is_string(value)) return text_of(value);
+  return std::monostate();
+}
+
+// The message's reply, held until the handler returns.
+struct HeldReply {
+  WebKitScriptMessageReply* reply;  // referenced
+  JSCContext* context;              // the message's, borrowed while it is handled
+  ~HeldReply() { webkit_script_message_reply_unref(reply); }
+};
+
+}  // namespace
+
+GtkPageView::GtkPageView(WebKitWebView* view) : view_(WEBKIT_WEB_VIEW(g_object_ref(view))) {}
+
+GtkPageView::~GtkPageView() { g_object_unref(view_); }
+
+void GtkPageView::call_function(std::string_view name, std::vector<PageArgument> arguments) {
+  // The body names the arguments a0, a1, …; the largest text among them is framed where it lies.
+  std::string body = "window." + std::string(name) + "(";
+  size_t largest = arguments.size();
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    body += (i ? ", a" : "a") + std::to_string(i);
+    const auto* text = std::get_if<std::string>(&arguments[i]);
+    const auto* chosen = largest < arguments.size() ? std::get_if<std::string>(&arguments[largest]) : nullptr;
+    if (text && (!chosen || text->size() > chosen->size())) largest = i;
+  }
+  body += ");";
+  GVariantDict others;
+  g_variant_dict_init(&others, nullptr);
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (i == largest) continue;
+    const std::string key = "a" + std::to_string(i);
+    if (const auto* number = std::get_if<double>(&arguments[i])) {
+      g_variant_dict_insert(&others, key.c_str(), "d", *number);
+    } else {
+      g_variant_dict_insert(&others, key.c_str(), "s", std::get<std::string>(arguments[i]).c_str());
+    }
+  }
+  // WebKit only reads the arguments and never sinks a floating reference:
+  // passed floating, every call's payload would be kept for good.
+  GVariant* values = nullptr;
+  if (largest < arguments.size()) {
+    auto& text = std::get<std::string>(arguments[largest]);
+    values = arguments_around("a" + std::to_string(largest), std::move(text), others);
+  } else {
+    values = g_variant_dict_end(&others);
+  }
+  g_variant_ref_sink(values);
+  webkit_web_view_call_async_javascript_function(view_, body.c_str(), -1, values, nullptr, nullptr, nullptr, nullptr,
+                                                 nullptr);
+  g_variant_unref(values);
+}
+
+void GtkPageView::post_to_main(std::function<void()> work) { welm::post_to_main(std::move(work)); }
+
+PostedValue posted_value_of(JSCValue* message) {
+  if (jsc_value_is_string(message)) return text_of(message);
+  if (!jsc_value_is_array(message)) return std::monostate();
+  std::array<PlainValue, 4> items;
+  for (guint i = 0; i < items.size(); ++i) {
+    JSCValue* item = jsc_value_object_get_property_at_index(message, i);
+    items[i] = plain_value_of(item);
+    g_object_unref(item);
+  }
+  return items;
+}
+
+PageReply::ReturnReply reply_returner(WebKitScriptMessageReply* reply, JSCValue* message) {
+  // Made in place: a copy would let go of the reply twice.
+  std::shared_ptr<HeldReply> held(
+      new HeldReply{webkit_script_message_reply_ref(reply), jsc_value_get_context(message)});
+  return [held](std::string text) {
+    JSCValue* value = jsc_value_new_string(held->context, text.c_str());
+    webkit_script_message_reply_return_value(held->reply, value);
+    g_object_unref(value);
+  };
+}
+
+}  // namespace welm
