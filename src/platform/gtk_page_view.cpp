@@ -7,6 +7,7 @@
 
 namespace welm {
 
+// The protocol leaves behind each text the room its arguments are framed in.
 static_assert(argument_framing_room <= page_text_room);
 
 namespace {
@@ -26,10 +27,23 @@ PlainValue plain_value_of(JSCValue* value) {
 }
 
 // The message's reply, held until the handler returns.
-struct HeldReply {
-  WebKitScriptMessageReply* reply;  // referenced
-  JSCContext* context;              // the message's, borrowed while it is handled
-  ~HeldReply() { webkit_script_message_reply_unref(reply); }
+class HeldReply {
+ public:
+  HeldReply(WebKitScriptMessageReply* reply, JSCValue* message)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(jsc_value_get_context(message)) {}
+  ~HeldReply() { webkit_script_message_reply_unref(reply_); }
+  HeldReply(const HeldReply&) = delete;
+  HeldReply& operator=(const HeldReply&) = delete;
+
+  void give(const std::string& text) const {
+    JSCValue* value = jsc_value_new_string(context_, text.c_str());
+    webkit_script_message_reply_return_value(reply_, value);
+    g_object_unref(value);
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;  // referenced
+  JSCContext* context_;              // the message's, borrowed while it is handled
 };
 
 }  // namespace
@@ -90,14 +104,7 @@ PostedValue posted_value_of(JSCValue* message) {
 }
 
 PageReply::ReturnReply reply_returner(WebKitScriptMessageReply* reply, JSCValue* message) {
-  // Made in place: a copy would let go of the reply twice.
-  std::shared_ptr<HeldReply> held(
-      new HeldReply{webkit_script_message_reply_ref(reply), jsc_value_get_context(message)});
-  return [held](std::string text) {
-    JSCValue* value = jsc_value_new_string(held->context, text.c_str());
-    webkit_script_message_reply_return_value(held->reply, value);
-    g_object_unref(value);
-  };
+  return [held = std::make_shared<HeldReply>(reply, message)](std::string text) { held->give(text); };
 }
 
 }  // namespace welm
