@@ -4,7 +4,8 @@ import assert from 'node:assert/strict';
 import { SENDER, LEAD } from './sender-and-lead.js';
 
 process.env.TZ = 'Europe/Berlin';
-const { letterText, mailDraft, printPieces } = await import('../../ui/flow.js');
+const { letterText, mailDraft } = await import('../../ui/flow.js');
+const { printPieces } = await import('../../ui/print_pieces.js');
 
 const MARCH_3 = new Date(2025, 2, 3, 9, 30);
 
