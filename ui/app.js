@@ -1,6 +1,6 @@
 // The page's entry: wires the views to each other and to the document, and starts the page.
 // Each view lives in a module of its own; the document and its saving live in state.js.
-import { NOT_LOADED_ALERT, saveFailedAlert, saveFailedText } from './flow.js';
+import { NOT_LOADED_ALERT, saveFailedAlert, saveFailedText } from './notice_texts.js';
 import { $, flash } from './dom.js';
 import { invoke, openUrl, errorText, isRecord } from './shell.js';
 import { db, me, takeLoaded, whenChanged, onSaveOutcome } from './state.js';

@@ -1,9 +1,10 @@
 // The lead list: filters, the query, each lead's controls, the selection and what it can do
 // (a route, letters, a status), and the CSV export.
-import {
-  STATUS, isDue, toCsv, letterText, mailAllowed, FILTERS, matchesFilter, filterCounts, matchesQuery,
-  leadOrder, validDay, telUrl, printedText, markedText,
-} from './flow.js';
+import { STATUS, isDue, toCsv, letterText, mailAllowed, validDay } from './flow.js';
+import { FILTERS, matchesFilter, filterCounts, matchesQuery } from './lead_filters.js';
+import { leadOrder } from './lead_order.js';
+import { telUrl } from './phone_link.js';
+import { printedText, markedText } from './notice_texts.js';
 import { VisibleRows } from './visible_rows.js';
 import { deliberateChoice } from './deliberate_choice.js';
 import { $, esc, flash, textOf } from './dom.js';

@@ -1,5 +1,6 @@
 // The search view: the search form with its history, and the results as their websites are checked.
-import { STATUS, isoDay, recentLabel } from './flow.js';
+import { STATUS, isoDay } from './flow.js';
+import { recentLabel } from './recent_searches.js';
 import { VisibleRows } from './visible_rows.js';
 import { $, $$, esc, flash } from './dom.js';
 import { invoke, listen, errorText } from './shell.js';

@@ -1,8 +1,9 @@
 // The Today view: the month's goal, the leads due today and the pipeline.
 import {
-  STATUS, MOVES, isoDay, addDays, daysBetween, isDue, monthStats, euro, mailAllowed, filterCounts, leadOrder,
-  followDay, statusLabel,
+  STATUS, MOVES, isoDay, addDays, daysBetween, isDue, monthStats, euro, mailAllowed, followDay, statusLabel,
 } from './flow.js';
+import { filterCounts } from './lead_filters.js';
+import { leadOrder } from './lead_order.js';
 import { VisibleRows } from './visible_rows.js';
 import { $, esc } from './dom.js';
 import { db, leads, leadOf, me, setStatus, changeLead } from './state.js';

@@ -13,6 +13,7 @@
 #include "platform/restart.h"
 #include "shell/access.h"
 #include "shell/bridge_script.h"
+#include "shell/opener_scope.h"
 
 namespace welm {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "lib/run_time.h"
-#include "shell/access.h"
+#include "shell/opener_scope.h"
 #include "shell/updater.h"
 
 namespace welm {

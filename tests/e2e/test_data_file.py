@@ -3,10 +3,9 @@ import json
 import os
 import re
 import signal
-import time
 import unittest
 
-from welm_driver import WelmWindow
+from welm_driver import WelmWindow, wait_for
 
 # Sent in the page's key order; the file and the answer list the keys sorted.
 DOCUMENT = {
@@ -201,10 +200,10 @@ class KilledDuringSavesTest(unittest.TestCase):
             window.script(
                 "const pad = 'x'.repeat(3000000);"
                 "for (let n = 0; n < 8; n += 1) window.__SHELL__.core.invoke('save_state', { data: { n, pad } });")
-            # The first of them has reached the disk once the backup appears.
-            deadline = time.monotonic() + 30
-            while not os.path.exists(path + ".bak") and time.monotonic() < deadline:
-                time.sleep(0.01)
+            # The first of them has reached the disk once the backup appears; looked for often,
+            # so that the kill comes while the later ones are still being written.
+            wait_for(lambda: os.path.exists(path + ".bak"), "the first of the large saves to reach the disk",
+                     interval=0.01)
         finally:
             os.killpg(window.driver.pid, signal.SIGKILL)
             window.session = None

@@ -23,13 +23,13 @@ def scratch_dir(prefix):
     return path
 
 
-def wait_for(condition, what="a condition", timeout=30):
+def wait_for(condition, what="a condition", timeout=30, interval=0.05):
     """Polls a condition on this side (a file on disk, another process) until it holds."""
     deadline = time.monotonic() + timeout
     while not condition():
         if time.monotonic() > deadline:
             raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(0.05)
+        time.sleep(interval)
 
 
 def free_port():

@@ -94,36 +94,46 @@ struct Sender {
   }
 };
 
-TEST(DataFileWriter, SavesSentDuringAWriteAreAnsweredInOrderAndTheLastOneWins) {
-  Log log;
-  SlowDisk disk(log);
-  Sender page{log};
-  DataFileWriter writer(disk.store());
-
-  writer.post_save(page.save("1", {{"n", 1}}));
-  disk.wait_until_writing();
-  writer.post_save(page.save("2", {{"n", 2}}));
-  writer.post_save(page.save("3", {{"n", 3}}));
-  disk.release();
-  writer.finish();
-
-  // The second never needs reading: the third supersedes it, and both say
-  // "saved" only once the third is on the disk.
-  EXPECT_EQ(log.lines(), (std::vector<std::string>{"read 1", "wrote 1", "answer 1 null", "read 3", "wrote 3",
-                                                   "answer 2 null", "answer 3 null"}));
-}
-
-TEST(DataFileWriter, ARefusedLaterSaveSupersedesNothing) {
+// Save 1 is being written while what a case sends arrives; then the disk goes on. The lines
+// say what the writer read, wrote and answered, in order.
+TEST(DataFileWriter, WorkSentDuringAWrite) {
+  struct Sent {
+    std::string save;  // the save's name; empty: a load
+    json document = json::object();
+    std::string refusal = "";
+  };
+  const auto load = Sent{""};
+  const std::string invalid = "\"Ungültige Daten – nichts gespeichert.\"";
+  const std::string disk_full = "\"Speichern fehlgeschlagen: No space left on device (os error 28)\"";
   struct Case {
     const char* label;
-    json last;
-    std::string refusal;
-    std::string answer;
+    std::vector<Sent> sent;
+    std::vector<std::string> lines;  // after save 1's: "read 1", "wrote 1", "answer 1 null"
   } cases[] = {
-      {"a list", json::array({1}), "", "\"Ungültige Daten – nichts gespeichert.\""},
-      {"deeper than a load reads", {{"n", 3}, {"deep", json::parse(std::string(128, '[') + std::string(128, ']'))}},
-       "", "\"Ungültige Daten – nichts gespeichert.\""},
-      {"an unreadable message", json::object(), "Ungültige Nachricht", "\"Ungültige Nachricht\""},
+      // The second never needs reading: the third supersedes it, and both say "saved" only
+      // once the third is on the disk.
+      {"the last save wins",
+       {{"2", {{"n", 2}}}, {"3", {{"n", 3}}}},
+       {"read 3", "wrote 3", "answer 2 null", "answer 3 null"}},
+      // A refused later save supersedes nothing.
+      {"a list after a save",
+       {{"2", {{"n", 2}}}, {"3", json::array({1})}},
+       {"read 3", "read 2", "wrote 2", "answer 2 null", "answer 3 " + invalid}},
+      {"a document deeper than a load reads after a save",
+       {{"2", {{"n", 2}}},
+        {"3", {{"n", 3}, {"deep", json::parse(std::string(128, '[') + std::string(128, ']'))}}}},
+       {"read 3", "read 2", "wrote 2", "answer 2 null", "answer 3 " + invalid}},
+      {"an unreadable message after a save",
+       {{"2", {{"n", 2}}}, {"3", json::object(), "Ungültige Nachricht"}},
+       {"read 3", "read 2", "wrote 2", "answer 2 null", "answer 3 \"Ungültige Nachricht\""}},
+      // A failed write is the answer of every save it stood for.
+      {"the disk full",
+       {{"2", {{"n", 2}}}, {"3", {{"n", 3}, {"fail", true}}}},
+       {"read 3", "answer 2 " + disk_full, "answer 3 " + disk_full}},
+      // Other work keeps its place: a load sent between two saves sees the first and not the second.
+      {"a load between two saves",
+       {{"2", {{"n", 2}}}, load, {"3", {{"n", 3}}}},
+       {"read 2", "wrote 2", "answer 2 null", "load", "read 3", "wrote 3", "answer 3 null"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -133,46 +143,19 @@ TEST(DataFileWriter, ARefusedLaterSaveSupersedesNothing) {
     DataFileWriter writer(disk.store());
     writer.post_save(page.save("1", {{"n", 1}}));
     disk.wait_until_writing();
-    writer.post_save(page.save("2", {{"n", 2}}));
-    writer.post_save(page.save("3", c.last, c.refusal));
+    for (const Sent& sent : c.sent) {
+      if (sent.save.empty()) {
+        writer.post([&log] { log.add("load"); });
+      } else {
+        writer.post_save(page.save(sent.save, sent.document, sent.refusal));
+      }
+    }
     disk.release();
     writer.finish();
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"read 1", "wrote 1", "answer 1 null", "read 3", "read 2",
-                                                     "wrote 2", "answer 2 null", "answer 3 " + c.answer}));
+    std::vector<std::string> lines = {"read 1", "wrote 1", "answer 1 null"};
+    lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+    EXPECT_EQ(log.lines(), lines);
   }
-}
-
-TEST(DataFileWriter, AFailedWriteIsTheAnswerOfEverySaveItStoodFor) {
-  Log log;
-  SlowDisk disk(log);
-  Sender page{log};
-  DataFileWriter writer(disk.store());
-  writer.post_save(page.save("1", {{"n", 1}}));
-  disk.wait_until_writing();
-  writer.post_save(page.save("2", {{"n", 2}}));
-  writer.post_save(page.save("3", {{"n", 3}, {"fail", true}}));
-  disk.release();
-  writer.finish();
-  const std::string error = "\"Speichern fehlgeschlagen: No space left on device (os error 28)\"";
-  EXPECT_EQ(log.lines(), (std::vector<std::string>{"read 1", "wrote 1", "answer 1 null", "read 3",
-                                                   "answer 2 " + error, "answer 3 " + error}));
-}
-
-TEST(DataFileWriter, OtherWorkKeepsItsPlaceBetweenSaves) {
-  Log log;
-  SlowDisk disk(log);
-  Sender page{log};
-  DataFileWriter writer(disk.store());
-  writer.post_save(page.save("1", {{"n", 1}}));
-  disk.wait_until_writing();
-  writer.post_save(page.save("2", {{"n", 2}}));
-  writer.post([&log] { log.add("load"); });
-  writer.post_save(page.save("3", {{"n", 3}}));
-  disk.release();
-  writer.finish();
-  // A load sent between two saves sees the first and not the second.
-  EXPECT_EQ(log.lines(), (std::vector<std::string>{"read 1", "wrote 1", "answer 1 null", "read 2", "wrote 2",
-                                                   "answer 2 null", "load", "read 3", "wrote 3", "answer 3 null"}));
 }
 
 TEST(DataFileWriter, SavesOfTheRealStoreAndLoadsInBetween) {
