@@ -129,11 +129,11 @@ void DataFileWriter::run() {
     std::vector<PendingSave> saves;
     if (auto* save = std::get_if<PendingSave>(&job)) {
       // Saves of the same folder that wait right behind it go with it.
-      const auto& folder = save->call.state().data_dir;
+      const auto& folder = save->call.state().data_dir.path();
       saves.push_back(std::move(*save));
       while (!queue_.empty()) {
         auto* next = std::get_if<PendingSave>(&queue_.front());
-        if (!next || next->call.state().data_dir != folder) break;
+        if (!next || next->call.state().data_dir.path() != folder) break;
         saves.push_back(std::move(*next));
         queue_.pop_front();
       }

@@ -4,7 +4,6 @@
 // a load therefore sees every save sent before it, and never half of one.
 #include <condition_variable>
 #include <deque>
-#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -14,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/call.h"
+#include "lib/data_folder.h"
 #include "lib/result.h"
 
 namespace welm {
@@ -32,8 +32,8 @@ struct PendingSave {
 
 class DataFileWriter {
  public:
-  using Store = std::function<Result<Nothing, std::string>(const std::filesystem::path& data_dir,
-                                                            const nlohmann::json& document)>;
+  using Store =
+      std::function<Result<Nothing, std::string>(const DataFolder& data_dir, const nlohmann::json& document)>;
   // `store` writes one document durably; tests put a slow disk here.
   explicit DataFileWriter(Store store);
   // Finishes what was handed over, then ends the thread.

@@ -23,11 +23,17 @@ Result<std::filesystem::path, std::string> resolve_data_dir() {
   return fs::path(home) / ".local" / "share" / app_identifier;
 }
 
-Result<std::shared_ptr<const AppState>, std::string> setup_app_state() {
-  auto state = std::make_shared<AppState>();
+Result<DataFolder, std::string> resolve_data_folder() {
   auto data_dir = resolve_data_dir();
   if (!data_dir) return fail(data_dir.error());
-  state->data_dir = *data_dir;
+  return DataFolder(*data_dir);
+}
+
+Result<std::shared_ptr<const AppState>, std::string> setup_app_state(
+    const Result<DataFolder, std::string>& data_folder) {
+  auto state = std::make_shared<AppState>();
+  if (!data_folder) return fail(data_folder.error());
+  state->data_dir = *data_folder;
   auto api = HttpClient::build(api_client_settings());
   if (!api) return fail(api.error());
   state->api_client = *api;

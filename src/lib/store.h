@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lib/data_folder.h"
 #include "lib/result.h"
 
 namespace welm {
@@ -21,6 +22,8 @@ std::filesystem::path backup_file_path(const std::filesystem::path& data_dir);
 // sorted, or nothing when the file is missing, unreadable, not one JSON
 // value or not an object.
 std::optional<std::string> read_state_file(const std::filesystem::path& file);
+// The same for a file named within an open folder.
+std::optional<std::string> read_state_file(int folder, const std::filesystem::path& name);
 
 inline constexpr char invalid_data_text[] = "Ungültige Daten – nichts gespeichert.";
 // The key of a load's answer that lists the files it set aside.
@@ -31,8 +34,9 @@ inline constexpr char set_aside_key[] = "setAside";
 // there but unreadable is first renamed to "welm.json.broken-<now_ms>" (and
 // likewise an unreadable backup when it is skipped too), so that the next
 // saves cannot overwrite it; the answer then carries the full paths of the
-// renamed files under `set_aside_key`.
-std::string read_stored_document(const std::filesystem::path& data_dir, int64_t now_ms);
+// renamed files under `set_aside_key`. Without a folder (none made yet), an
+// empty object.
+std::string read_stored_document(const DataFolder& data_dir, int64_t now_ms);
 
 // An object no deeper than a load reads. The writer's saves check it, the one
 // road every save takes.
@@ -42,9 +46,10 @@ bool is_storable_document(const nlohmann::json& data);
 // end at the end.
 std::string state_file_text(const nlohmann::json& document);
 
-// Writes the temporary file, copies the data file to the backup, renames the
-// temporary file over the data file. Fails with the page's German text.
+// Makes the folder when missing, writes the temporary file, copies the data
+// file to the backup, renames the temporary file over the data file; all in
+// the folder as `data_dir` found it. Fails with the page's German text.
 // `data` is storable (`is_storable_document`): a deeper one would not load.
-Result<Nothing, std::string> store_document(const std::filesystem::path& data_dir, const nlohmann::json& data);
+Result<Nothing, std::string> store_document(const DataFolder& data_dir, const nlohmann::json& data);
 
 }  // namespace welm

@@ -25,9 +25,12 @@ ProcessEnd run_application(int argc, char** argv, StartupToolkit& toolkit) {
   if (!toolkit.open_display(context, argc, argv)) return {101, "Welm konnte nicht starten: cannot open display"};
 
   // One copy per data folder: a second one would race the first on the data
-  // file. A folder that cannot be resolved fails in the start-up hook below.
-  if (const auto data_dir = resolve_data_dir()) {
-    const auto owner = toolkit.claim_data_folder(*data_dir);
+  // file. The folder found for its lock is the one the state hands to every
+  // load and save, never looked up again. A folder that cannot be resolved
+  // fails in the start-up hook below.
+  const auto data_folder = resolve_data_folder();
+  if (data_folder) {
+    const auto owner = toolkit.claim_data_folder(*data_folder);
     if (!owner) return {101, owner.error()};
     if (*owner == FolderOwner::other_copy) return {};
   }
@@ -35,7 +38,7 @@ ProcessEnd run_application(int argc, char** argv, StartupToolkit& toolkit) {
   // The window exists, and its page is loading, before the start-up hook runs; the page
   // reaches no command before the main loop runs, and by then the state is served.
   toolkit.open_window(context, automation);
-  auto state = setup_app_state();
+  auto state = setup_app_state(data_folder);
   if (!state) {
     if (state.error().rfind("HTTP-Client", 0) == 0) return {101, state.error()};
     return {101, "Failed to setup app: error encountered during setup hook: " + state.error()};

@@ -28,7 +28,8 @@ class StartupToolkit {
   // Names the program for the desktop and opens the display; false without one.
   virtual bool open_display(const AppContext& context, int& argc, char**& argv) = 0;
   // One copy per data folder; fails with the German text the user is shown.
-  virtual Result<FolderOwner, std::string> claim_data_folder(const std::filesystem::path& data_dir) = 0;
+  // The folder is reached here (`DataFolder::reach`), its lock beside it.
+  virtual Result<FolderOwner, std::string> claim_data_folder(const DataFolder& data_dir) = 0;
   // Window `main`, its page loading.
   virtual void open_window(const AppContext& context, bool automation) = 0;
   // The page's commands are served from here on.

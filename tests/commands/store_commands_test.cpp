@@ -58,7 +58,7 @@ TEST(StoreCommands, SaveLoadAndPathThroughTheDispatcher) {
             std::make_pair(false, json("invalid args `data` for command `save_state`: command save_state missing "
                                        "required key data")
                                       .dump()));
-  EXPECT_FALSE(fs::exists(fx.state->data_dir));
+  EXPECT_FALSE(fs::exists(fx.state->data_dir.path()));
   EXPECT_EQ(call("save_state", {{"data", {1, 2}}}),
             std::make_pair(false, json("Ungültige Daten – nichts gespeichert.").dump()));
 

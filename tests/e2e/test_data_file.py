@@ -5,6 +5,7 @@ import re
 import signal
 import unittest
 
+import welm_driver
 from welm_driver import WelmWindow, wait_for
 
 # Sent in the page's key order; the file and the answer list the keys sorted.
@@ -188,6 +189,25 @@ class DataFileTest(unittest.TestCase):
         """))
         refused = {"err": "Ungültige Nachricht"}
         self.assertEqual(answers, [refused, {"ok": None}] + [refused] * 6)
+
+
+class LinkedDataFolderTest(unittest.TestCase):
+    def test_a_data_folder_linking_to_a_folder_not_made_yet_is_made_by_the_first_save(self):
+        home = welm_driver.scratch_dir("welm-home-")
+        share = os.path.join(home, ".local/share")
+        os.makedirs(share)
+        target = os.path.join(home, "synced", "welm-data")  # neither folder made yet
+        os.symlink(target, os.path.join(share, "de.pemko.welm"))
+        window = WelmWindow(home=home)
+        self.addCleanup(window.close)
+        self.assertEqual(window.invoke("load_state"), {"ok": {}})
+
+        self.assertEqual(window.invoke("save_state", {"data": DOCUMENT}), {"ok": None})
+        with open(os.path.join(target, "welm.json"), "rb") as f:
+            self.assertEqual(f.read(), EXPECTED_BYTES)
+        self.assertTrue(os.path.islink(os.path.join(share, "de.pemko.welm")))
+        self.assertEqual(window.invoke("load_state"), {"ok": DOCUMENT})
+        self.assertEqual(window.invoke("data_file"), {"ok": window.data_file_path})
 
 
 class KilledDuringSavesTest(unittest.TestCase):

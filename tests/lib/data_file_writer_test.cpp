@@ -50,7 +50,7 @@ class SlowDisk {
   explicit SlowDisk(Log& log) : log_(log) {}
 
   DataFileWriter::Store store() {
-    return [this](const fs::path&, const json& document) -> Result<Nothing, std::string> {
+    return [this](const DataFolder&, const json& document) -> Result<Nothing, std::string> {
       std::unique_lock lock(mutex_);
       entered_ = true;
       changed_.notify_all();

@@ -22,15 +22,15 @@ class RecordingToolkit : public StartupToolkit {
     steps.push_back("open display for " + context.identifier);
     return display;
   }
-  Result<FolderOwner, std::string> claim_data_folder(const fs::path& data_dir) override {
-    steps.push_back("claim " + data_dir.string());
+  Result<FolderOwner, std::string> claim_data_folder(const DataFolder& data_dir) override {
+    steps.push_back("claim " + data_dir.path().string());
     return owner;
   }
   void open_window(const AppContext& context, bool automation) override {
     steps.push_back("open window " + context.window.label + (automation ? " for automation" : ""));
   }
   void serve_state(std::shared_ptr<const AppState> state) override {
-    steps.push_back("serve state of " + state->data_dir.string());
+    steps.push_back("serve state of " + state->data_dir.path().string());
   }
   void run_main_loop() override { steps.push_back("main loop"); }
 
