@@ -227,12 +227,6 @@ $('#lead-list').addEventListener('click', (event) => {
   }
 });
 
-// On narrow windows the top bar sticks as well: the selection bar must stick below it, not behind it.
-const sideBar = $('.side');
-new ResizeObserver(() => {
-  document.documentElement.style.setProperty('--side-h', `${sideBar.offsetHeight}px`);
-}).observe(sideBar);
-
 $('#sel-clear').addEventListener('click', () => {
   selected.clear();
   renderLeads();

@@ -7,7 +7,7 @@ import { invoke, listen, errorText } from './shell.js';
 import { db, leadOf, putLeads, takeAudit, addSearch } from './state.js';
 import { scoreBadge, metaLine, reasonsList, links } from './lead_markup.js';
 import { startChecks, endChecks } from './site_checks.js';
-import { open, focusInSight, focusNextTo, focusHeading } from './navigation.js';
+import { open, focusInSight, focusNextTo, focusHeading, focusFollowed } from './navigation.js';
 
 const CATS = [
   { key: 'handwerk', label: 'Handwerk', on: true },
@@ -94,14 +94,18 @@ function lockSearchButton() {
   if (hadFocus) focusInSight(heading);
   return () => {
     button.disabled = false;
-    if (hadFocus && document.activeElement === heading) button.focus({ preventScroll: true });
+    if (hadFocus && document.activeElement === heading) focusInSight(button);
   };
 }
 
-// In one column the results stand below the form, out of sight after a search: they are scrolled up.
+// In one column the results stand below the form, out of sight after a search: they are scrolled up,
+// but a focus in the form that the user follows (the button, a history entry, the place) stays in sight.
 function bringResultsIntoView() {
   const area = $('.results');
-  if (area.getBoundingClientRect().top > window.innerHeight / 2) area.scrollIntoView({ block: 'start' });
+  if (area.getBoundingClientRect().top <= window.innerHeight / 2) return;
+  area.scrollIntoView({ block: 'start' });
+  const focused = document.activeElement;
+  if (focusFollowed() && focused && $('#search-form').contains(focused)) focused.scrollIntoView({ block: 'nearest' });
 }
 
 async function runAudit() {
