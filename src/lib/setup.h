@@ -2,11 +2,13 @@
 // The start-up hook's work: the data folder resolved (not created), the two
 // HTTP clients built, the outside services' origins read once.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "lib/app_identity.h"
 #include "lib/app_state.h"
+#include "lib/http_client.h"
 #include "lib/result.h"
 
 namespace welm {
@@ -15,8 +17,20 @@ namespace welm {
 // when there is no home folder.
 Result<std::filesystem::path, std::string> resolve_data_dir();
 
-// Fails with the error text the hook reports; a site client that cannot be
-// built is reported as "HTTP-Client: {error}".
-Result<std::shared_ptr<const AppState>, std::string> setup_app_state();
+// What the hook could not do: the start-up ends the process by its kind.
+struct SetupError {
+  enum class Kind {
+    data_folder,  // no data folder can be resolved
+    api_client,   // the client of the program's own services
+    site_client,  // the client of the businesses' websites
+  };
+  Kind kind;
+  std::string text;  // the failure's own text
+};
+
+// Builds one HTTP client; the program's is `HttpClient::build`.
+using ClientBuilder = std::function<Result<std::shared_ptr<const HttpClient>, std::string>(HttpClientSettings)>;
+
+Result<std::shared_ptr<const AppState>, SetupError> setup_app_state(const ClientBuilder& build_client = &HttpClient::build);
 
 }  // namespace welm
