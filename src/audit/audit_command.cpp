@@ -61,11 +61,8 @@ nlohmann::ordered_json audit_outcome_json(const std::string& url, const SiteVerd
 void command_audit_sites(const Call& call) {
   const auto urls = call.arg_string_list("urls");
   if (!urls) return;
-  const auto client = call.state().site_client;
-  if (!client) {
-    call.reject("Interner Fehler: kein HTTP-Client");
-    return;
-  }
+  const auto client = call.http_client(&AppState::site_client);
+  if (!client) return;
   AuditRun run{call, *client, *urls, current_local_year()};
 
   // Blocking requests, one run per slot: a hanging site holds only its own

@@ -70,6 +70,12 @@ void Call::emit(const std::string& event, const ordered_json& payload) const {
   responder_->emit(event, payload.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
+std::shared_ptr<const HttpClient> Call::http_client(std::shared_ptr<const HttpClient> AppState::*which) const {
+  std::shared_ptr<const HttpClient> client = state_ ? (*state_).*which : nullptr;
+  if (!client) reject("Interner Fehler: kein HTTP-Client");
+  return client;
+}
+
 const json* Call::find_arg(const std::string& key) const {
   if (!args_.is_object()) return nullptr;
   const auto it = args_.find(key);

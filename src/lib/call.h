@@ -56,6 +56,11 @@ class Call {
   std::optional<std::vector<std::string>> arg_string_list(const std::string& key) const;
   std::optional<nlohmann::json> arg_json(const std::string& key) const;
 
+  // The served state's client that `which` names (`&AppState::api_client` or
+  // `&AppState::site_client`). Without one the call is refused, with the same
+  // text whichever command asks, and nothing is given.
+  std::shared_ptr<const HttpClient> http_client(std::shared_ptr<const HttpClient> AppState::*which) const;
+
  private:
   void deliver(bool ok, std::string json) const;
   const nlohmann::json* find_arg(const std::string& key) const;

@@ -11,7 +11,18 @@
 
 namespace welm {
 
-ProcessEnd run_application(int argc, char** argv, StartupToolkit& toolkit) {
+namespace {
+
+// A site client that cannot be built stops the program on its own; every other
+// failure of the hook is the shell's failed setup.
+ProcessEnd end_of_failed_setup(const SetupError& error) {
+  if (error.kind == SetupError::Kind::site_client) return {101, "HTTP-Client: " + error.text};
+  return {101, "Failed to setup app: error encountered during setup hook: " + error.text};
+}
+
+}  // namespace
+
+ProcessEnd run_application(int argc, char** argv, StartupToolkit& toolkit, const ClientBuilder& build_client) {
   toolkit.record_launch(argc, argv);
   // Before any thread: the choice is an environment variable.
   toolkit.choose_painter();
@@ -38,11 +49,8 @@ ProcessEnd run_application(int argc, char** argv, StartupToolkit& toolkit) {
   // The window exists, and its page is loading, before the start-up hook runs; the page
   // reaches no command before the main loop runs, and by then the state is served.
   toolkit.open_window(context, automation);
-  auto state = setup_app_state(data_folder);
-  if (!state) {
-    if (state.error().rfind("HTTP-Client", 0) == 0) return {101, state.error()};
-    return {101, "Failed to setup app: error encountered during setup hook: " + state.error()};
-  }
+  auto state = setup_app_state(data_folder, build_client);
+  if (!state) return end_of_failed_setup(state.error());
   toolkit.serve_state(*state);
   toolkit.run_main_loop();
   // Closing the window ends the program; running tasks are abandoned with it,

@@ -8,6 +8,7 @@
 
 #include "lib/app_state.h"
 #include "lib/result.h"
+#include "lib/setup.h"
 #include "shell/app_context.h"
 
 namespace welm {
@@ -44,8 +45,10 @@ struct ProcessEnd {
   std::string message;
 };
 
-// Starts the program through `toolkit` and runs it until its window is closed.
-ProcessEnd run_application(int argc, char** argv, StartupToolkit& toolkit);
+// Starts the program through `toolkit` and runs it until its window is closed;
+// the start-up hook builds its HTTP clients with `build_client`.
+ProcessEnd run_application(int argc, char** argv, StartupToolkit& toolkit,
+                           const ClientBuilder& build_client = &HttpClient::build);
 
 // Ends the process as `end` says; nothing else of it runs any more.
 [[noreturn]] void end_process(const ProcessEnd& end);

@@ -66,14 +66,11 @@ SiteAnalysis analyze_page(std::string markup, const Url& page, const SheetReader
 }  // namespace site
 
 void command_analyze_site(const Call& call) {
-  const auto state = call.shared_state();
-  if (!state || !state->site_client) {
-    call.reject("state not managed for field `state` on command `analyze_site`");
-    return;
-  }
+  const auto client = call.http_client(&AppState::site_client);
+  if (!client) return;
   const auto url = call.arg_string("url");
   if (!url) return;
-  call.resolve(site::to_json(site::analyze_site(*state->site_client, *url)));
+  call.resolve(site::to_json(site::analyze_site(*client, *url)));
 }
 
 }  // namespace welm

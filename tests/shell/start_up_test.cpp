@@ -92,5 +92,40 @@ TEST(StartUp, TheToolkitsStepsComeInTheirOrderAndAFailureEndsTheStartThere) {
   }
 }
 
+// The start tells the hook's failures apart by what failed, not by how the
+// failure reads: only a site client that cannot be built has a stop of its own.
+TEST(StartUp, AFailedSetupEndsTheProcessByWhatFailed) {
+  test::TempFolder home;
+  test::ScopedEnvironment environment;
+  environment.set("XDG_DATA_HOME", home.path().string());
+  const std::string setup_failed = "Failed to setup app: error encountered during setup hook: ";
+  struct Case {
+    const char* label;
+    HttpClientSettings (*failing)();  // the client that cannot be built
+    std::string error;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"the site client", &site_client_settings, "kaputt", "HTTP-Client: kaputt"},
+      {"the api client", &api_client_settings, "kaputt", setup_failed + "kaputt"},
+      {"the api client, worded like the site client's stop", &api_client_settings, "HTTP-Client: kaputt",
+       setup_failed + "HTTP-Client: kaputt"},
+  };
+  for (const auto& c : cases) {
+    const ClientBuilder build = [&c](HttpClientSettings settings) -> Result<std::shared_ptr<const HttpClient>, std::string> {
+      if (settings.user_agent == c.failing().user_agent) return fail(c.error);
+      return HttpClient::build(std::move(settings));
+    };
+    RecordingToolkit toolkit;
+    std::string program = "welm";
+    char* argv[] = {program.data(), nullptr};
+    const ProcessEnd end = run_application(1, argv, toolkit, build);
+    // The window is open, the state never served.
+    EXPECT_EQ(toolkit.steps.back(), "open window main") << c.label;
+    EXPECT_EQ(end.code, 101) << c.label;
+    EXPECT_EQ(end.message, c.message) << c.label;
+  }
+}
+
 }  // namespace
 }  // namespace welm
