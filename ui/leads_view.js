@@ -12,7 +12,7 @@ import { invoke, openUrl, revealItemInDir, errorText } from './shell.js';
 import { db, leads, leadOf, me, setStatus, setStatuses, changeLead, removeLead } from './state.js';
 import { show, open, focusHeading } from './navigation.js';
 import { leadBadge, metaLine, reasonsList, links, kmFormat, VANISHED_ROW } from './lead_markup.js';
-import { beingChecked } from './site_checks.js';
+import { beingAudited } from './audits_running.js';
 import { copyIfFailed } from './clipboard.js';
 import { printLetters } from './print_letters.js';
 
@@ -82,7 +82,7 @@ function leadRow(id, lead) {
   const mail = mailButton(lead);
   return `<li class="item has-check" data-id="${esc(id)}">`
     + `<input type="checkbox" class="check" data-sel aria-label="${esc(`${textOf(lead.name)} auswählen`)}"${selected.has(id) ? ' checked' : ''}>`
-    + `${leadBadge(lead, beingChecked(lead.website))}<div>`
+    + `${leadBadge(lead, beingAudited(lead.website))}<div>`
     + `<h3>${esc(lead.name)}</h3>${metaLine(lead, call)}${reasonsList(lead.reasons)}${nextStep(lead)}`
     + editControls(lead)
     + '<div class="actions">'

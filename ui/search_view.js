@@ -6,7 +6,7 @@ import { $, $$, esc, flash } from './dom.js';
 import { invoke, listen, errorText } from './shell.js';
 import { db, leadOf, putLeads, takeAudit, addSearch } from './state.js';
 import { scoreBadge, metaLine, reasonsList, links } from './lead_markup.js';
-import { startChecks, endChecks } from './site_checks.js';
+import { startAudits, endAudits } from './audits_running.js';
 import { open, focusInSight, focusNextTo, focusHeading, focusFollowed } from './navigation.js';
 
 const CATS = [
@@ -115,13 +115,13 @@ async function runAudit() {
   auditing = { done: 0, total: urls.length };
   renderSummary();
   if (urls.length) {
-    startChecks(urls);
+    startAudits(urls);
     try {
       await invoke('audit_sites', { urls });
     } catch {
       // Per-site failures arrive as reasons; a failed run leaves the fallback below.
     }
-    endChecks(urls);
+    endAudits(urls);
   }
   for (const r of results) {
     if (unscored(r)) {
