@@ -67,7 +67,7 @@ void command_audit_sites(const Call& call) {
 
   // Blocking requests, one run per slot: a hanging site holds only its own
   // slot. This task's thread takes one of the slots.
-  const size_t slots = std::min(kAuditsInFlight, urls->size());
+  const size_t slots = std::min(audits_in_flight, urls->size());
   run_alongside(slots > 0 ? slots - 1 : 0, [&run] { run.work(); });
   // Every emit has returned: the answer comes after the last event.
   call.resolve(nlohmann::ordered_json(urls->size()));
