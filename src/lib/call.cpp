@@ -145,15 +145,23 @@ std::optional<std::vector<std::string>> Call::arg_string_list(const std::string&
   return list;
 }
 
+std::string internal_error_text(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return std::string("Interner Fehler: ") + e.what();
+  } catch (...) {
+    return "Interner Fehler";
+  }
+}
+
 void run_answering_once(CommandFn run, const Call& call) {
   try {
     run(call);
-  } catch (const std::exception& error) {
-    call.reject(std::string("Interner Fehler: ") + error.what());
   } catch (...) {
-    call.reject("Interner Fehler");
+    call.reject(internal_error_text(std::current_exception()));
   }
-  if (!call.answered()) call.reject("Interner Fehler: keine Antwort");
+  if (!call.answered()) call.reject(no_answer_text);
 }
 
 std::optional<Call> IncomingCall::read() const {

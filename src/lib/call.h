@@ -3,6 +3,7 @@
 // channel that takes exactly one answer. Events to the page go the same way.
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -75,8 +76,15 @@ class Call {
 
 using CommandFn = void (*)(const Call&);
 
-// Runs `run` so that the call answers exactly once, whatever happens inside it.
+// Runs `run` so that the call answers exactly once, whatever happens inside it:
+// a call it leaves unanswered is refused with `internal_error_text` of what
+// it threw, or with `no_answer_text`.
 void run_answering_once(CommandFn run, const Call& call);
+
+// "Interner Fehler: {what}" for an exception that escaped a command,
+// "Interner Fehler" for anything else thrown.
+std::string internal_error_text(const std::exception_ptr& error);
+inline constexpr char no_answer_text[] = "Interner Fehler: keine Antwort";
 
 // A call whose arguments are still to be read: the page's message may hold a
 // whole document, so it is parsed on the thread that runs the command.

@@ -38,8 +38,8 @@ inline constexpr char set_aside_key[] = "setAside";
 // empty object.
 std::string read_stored_document(const DataFolder& data_dir, int64_t now_ms);
 
-// An object no deeper than a load reads. The writer's saves check it, the one
-// road every save takes.
+// An object no deeper than a load reads. `save_state` checks it for every
+// save before anything is stored.
 bool is_storable_document(const nlohmann::json& data);
 
 // The stored form: two-space indents, keys sorted, shortest numbers, no line

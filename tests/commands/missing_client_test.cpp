@@ -33,9 +33,12 @@ TEST(MissingClient, EveryCommandThatNeedsOneRefusesWithTheSameText) {
       {"no state", nullptr},
   };
   for (const auto& c : cases) {
+    const CommandEntry* entry = find_command(c.name);
+    ASSERT_NE(entry, nullptr) << c.name;
     for (const auto& s : states) {
       auto out = std::make_shared<test::RecordingResponder>();
-      ASSERT_TRUE(run_command_here(Call(c.name, c.args, out, s.state))) << c.name;
+      // Here and now, so that a task's answer is in before it is read.
+      run_answering_once(entry->run, Call(c.name, c.args, out, s.state));
       ASSERT_EQ(out->deliveries().size(), 1u) << c.name << ", " << s.label;
       EXPECT_FALSE(out->answer_ok()) << c.name << ", " << s.label;
       EXPECT_EQ(out->answer_json(), json("Interner Fehler: kein HTTP-Client").dump()) << c.name << ", " << s.label;

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <future>
 #include <mutex>
+#include <stdexcept>
 
+#include "commands/save_state_command.h"
 #include "lib/store.h"
 #include "lib/temp_folder.h"
 #include "support/recording_responder.h"
@@ -141,13 +144,13 @@ TEST(DataFileWriter, WorkSentDuringAWrite) {
     SlowDisk disk(log);
     Sender page{log};
     DataFileWriter writer(disk.store());
-    writer.post_save(page.save("1", {{"n", 1}}));
+    writer.post_save(page.save("1", {{"n", 1}}), &command_save_state);
     disk.wait_until_writing();
     for (const Sent& sent : c.sent) {
       if (sent.save.empty()) {
         writer.post([&log] { log.add("load"); });
       } else {
-        writer.post_save(page.save(sent.save, sent.document, sent.refusal));
+        writer.post_save(page.save(sent.save, sent.document, sent.refusal), &command_save_state);
       }
     }
     disk.release();
@@ -169,13 +172,125 @@ TEST(DataFileWriter, SavesOfTheRealStoreAndLoadsInBetween) {
     answers.push_back(std::make_shared<test::RecordingResponder>());
     const json document = {{"n", n}};
     writer.post_save(PendingSave{Call("save_state", json::object(), answers.back(), state),
-                                 [document]() -> Result<json, std::string> { return document; }});
+                                 [document]() -> Result<json, std::string> { return document; }},
+                     &command_save_state);
     if (n == 3) writer.post([&] { loaded = json::parse(read_stored_document(state->data_dir, 0)); });
   }
   writer.finish();
   for (const auto& answer : answers) EXPECT_EQ(answer->answer_json(), "null");
   EXPECT_EQ(loaded, (json{{"n", 3}}));
   EXPECT_EQ(json::parse(read_stored_document(state->data_dir, 0)), (json{{"n", 5}}));
+}
+
+// The serving functions below note what they were handed here, as "A 1 2":
+// the function, then the saves by the name in their arguments.
+Log* handed = nullptr;
+
+std::string names_of(std::span<PendingSave> saves) {
+  std::string names;
+  for (const PendingSave& save : saves) names += " " + save.call.args().at("save").get<std::string>();
+  return names;
+}
+void answer_each(std::span<PendingSave> saves) {
+  for (const PendingSave& save : saves) save.call.resolve(json(nullptr));
+}
+void serve_a(std::span<PendingSave> saves, const DataFileWriter::Store&) {
+  handed->add("A" + names_of(saves));
+  answer_each(saves);
+}
+void serve_b(std::span<PendingSave> saves, const DataFileWriter::Store&) {
+  handed->add("B" + names_of(saves));
+  answer_each(saves);
+}
+void answer_none(std::span<PendingSave>, const DataFileWriter::Store&) {}
+void answer_first_then_throw(std::span<PendingSave> saves, const DataFileWriter::Store&) {
+  saves.front().call.resolve(json(nullptr));
+  throw std::runtime_error("Platte weg");
+}
+void throw_no_exception(std::span<PendingSave>, const DataFileWriter::Store&) { throw 28; }
+
+// A writer held up until released, and saves named for the log.
+struct HeldWriter {
+  explicit HeldWriter(Log& out) : log(out) {
+    handed = &log;
+    writer.post([held = release.get_future().share()] { held.wait(); });
+  }
+  ~HeldWriter() {
+    if (!released) go();
+    handed = nullptr;
+  }
+  void save(const std::string& name, const std::shared_ptr<AppState>& state, DataFileWriter::SaveBatch serve) {
+    writer.post_save(PendingSave{Call("save_state", {{"save", name}}, std::make_shared<LoggingResponder>(log, name), state),
+                                 [] { return Result<json, std::string>(json::object()); }},
+                     serve);
+  }
+  // Lets the writer go on and waits until it has done all it was handed.
+  void go() {
+    released = true;
+    release.set_value();
+    writer.finish();
+  }
+
+  Log& log;
+  std::promise<void> release;
+  bool released = false;
+  DataFileWriter writer{&store_document};
+};
+
+// Only saves of one folder and one command that wait right behind each other are handed over together.
+TEST(DataFileWriter, SavesGoTogetherOnlyWithTheirOwnFolderAndCommand) {
+  auto x = std::make_shared<AppState>();
+  x->data_dir = fs::path("/nowhere/x");
+  auto y = std::make_shared<AppState>();
+  y->data_dir = fs::path("/nowhere/y");
+  Log log;
+  HeldWriter held(log);
+  held.save("1", x, &serve_a);
+  held.save("2", x, &serve_a);
+  held.save("3", y, &serve_a);
+  held.save("4", y, &serve_a);
+  held.save("5", y, &serve_b);
+  held.save("6", y, &serve_a);
+  held.writer.post([&log] { log.add("load"); });
+  held.save("7", y, &serve_a);
+  held.save("8", y, &serve_a);
+  held.go();
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                             "A 1 2", "answer 1 null", "answer 2 null",  //
+                             "A 3 4", "answer 3 null", "answer 4 null",  //
+                             "B 5", "answer 5 null",                     //
+                             "A 6", "answer 6 null",                     //
+                             "load",                                     //
+                             "A 7 8", "answer 7 null", "answer 8 null",
+                         }));
+}
+
+// However the command serving the saves ends, each save answers once, in the
+// order sent, and the writer goes on with the work after them.
+TEST(DataFileWriter, EachSaveAnswersOnceWhateverItsCommandDoes) {
+  const std::string no_answer = "\"Interner Fehler: keine Antwort\"";
+  const std::string thrown = "\"Interner Fehler: Platte weg\"";
+  const std::string other = "\"Interner Fehler\"";
+  const struct Case {
+    const char* label;
+    DataFileWriter::SaveBatch serve;
+    std::vector<std::string> answers;  // of saves 1 to 3
+  } cases[] = {
+      {"answers none", &answer_none, {no_answer, no_answer, no_answer}},
+      {"answers the first, then throws", &answer_first_then_throw, {"null", thrown, thrown}},
+      {"throws what is no exception", &throw_no_exception, {other, other, other}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Log log;
+    HeldWriter held(log);
+    auto state = std::make_shared<AppState>();
+    for (const char* name : {"1", "2", "3"}) held.save(name, state, c.serve);
+    held.writer.post([&log] { log.add("load"); });
+    held.go();
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"answer 1 " + c.answers[0], "answer 2 " + c.answers[1],
+                                                     "answer 3 " + c.answers[2], "load"}));
+  }
 }
 
 }  // namespace

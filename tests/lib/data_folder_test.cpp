@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "commands/save_state_command.h"
 #include "lib/data_file_writer.h"
 #include "lib/store.h"
 #include "lib/temp_folder.h"
@@ -34,12 +35,13 @@ std::vector<std::string> names_in(const fs::path& folder) {
   return names;
 }
 
-// Saves `document` as the running program does: through the writer's checks, on the state's folder.
+// Saves `document` as the running program does: through the save command's checks, on the state's folder.
 Result<Nothing, std::string> save(const std::shared_ptr<AppState>& state, const json& document) {
   auto answer = std::make_shared<test::RecordingResponder>();
-  write_save(PendingSave{Call("save_state", json::object(), answer, state),
-                         [document]() -> Result<json, std::string> { return document; }},
-             &store_document);
+  std::vector<PendingSave> one;
+  one.push_back(PendingSave{Call("save_state", json::object(), answer, state),
+                            [document]() -> Result<json, std::string> { return document; }});
+  command_save_state(one, &store_document);
   if (answer->answer_ok()) return Nothing{};
   return fail(json::parse(answer->answer_json()).get<std::string>());
 }
