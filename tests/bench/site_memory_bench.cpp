@@ -1,14 +1,15 @@
 // The whole process's peak resident memory (VmHWM) for analyses of pages of
-// one size and many shapes: a page of text, and pages that are one huge
-// piece that the answer keeps (an image address, a logo, a link, a title).
-// Each analysis takes the window's road from the page's message to the
-// reply: the invoke served as the window serves it, the command on the
-// worker pool, its answer text, handed to the main loop, turned into ASCII
-// in its envelope and put into the value that goes to the web view (only the
-// web view's own copies are left out). Each figure comes from a fresh
-// process: how far the analyses raised its peak above what it held before.
-// growth_MiB is that rise, x_text the rise against the text page's with as
-// many analyses at once; each the highest of three processes.
+// one size and many shapes (site/page_shapes.h): a page of text, and pages
+// that are one huge piece of one kind, an image address, a logo or a link
+// that the answer keeps, a tag, a style element and more. Each analysis
+// takes the window's road from the page's message to the reply: the invoke
+// served as the window serves it, the command on the worker pool, its answer
+// text, handed to the main loop, turned into ASCII in its envelope and put
+// into the value that goes to the web view (only the web view's own copies
+// are left out). Each figure comes from a fresh process: how far the
+// analyses raised its peak above what it held before. growth_MiB is that
+// rise, x_text the rise against the text page's with as many analyses at
+// once; each the highest of three processes.
 #include <benchmark/benchmark.h>
 #include <glib.h>
 #include <malloc.h>
@@ -39,20 +40,6 @@ using namespace welm;
 constexpr size_t page_bytes = 31u << 20;
 constexpr size_t warm_up_bytes = 64u << 10;
 constexpr double mib = 1 << 20;
-
-// The shapes measured: the text page first, then each page that is one huge
-// piece the answer keeps, then the others of the site tests.
-std::vector<site::test::PageShape> shapes() {
-  using site::test::around;
-  std::vector<site::test::PageShape> list = site::test::page_shapes();
-  const std::vector<site::test::PageShape> kept = {
-      {"img_logo", around("<img alt='Logo' src='", "'>")},
-      {"img_data_src", around("<img data-src='", "'>")},
-      {"mail_link", around("<a href='mailto:", "'>x</a>")},
-  };
-  list.insert(list.begin() + 1, kept.begin(), kept.end());
-  return list;
-}
 
 size_t status_bytes(const std::string& key) {
   std::ifstream status("/proc/self/status");
@@ -121,7 +108,7 @@ bool analyze(const std::string& url, int at_once, const std::shared_ptr<const Ap
 // page run; the same analyses of a small page of that shape came first, so
 // that the patterns are compiled and the workers started.
 int measure(const std::string& shape_name, int at_once) {
-  for (const auto& shape : shapes()) {
+  for (const auto& shape : site::test::page_shapes()) {
     if (shape.name != shape_name) continue;
     const std::string page = shape.page(page_bytes);
     const std::string small_page = shape.page(warm_up_bytes);
@@ -183,7 +170,7 @@ void rise_of(benchmark::State& state, const std::string& shape, int at_once) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--measure") return measure(argv[2], std::atoi(argv[3]));
-  for (const auto& shape : shapes()) {
+  for (const auto& shape : site::test::page_shapes()) {
     for (const int at_once : {1, 8}) {
       const std::string name = shape.name;
       benchmark::RegisterBenchmark(("BM_SiteAnswerPeak/" + name + "/" + std::to_string(at_once)).c_str(),
