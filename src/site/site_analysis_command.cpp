@@ -73,7 +73,8 @@ void command_analyze_site(const Call& call) {
   }
   const auto url = call.arg_string("url");
   if (!url) return;
-  call.resolve(site::to_json(site::analyze_site(*state->site_client, *url)));
+  // The record's texts move into the answer's tree, let go before the answer goes on.
+  call.resolve_large(site::to_json(site::analyze_site(*state->site_client, *url)));
 }
 
 }  // namespace welm
