@@ -27,6 +27,7 @@
 #include "lib/data_file_writer.h"
 #include "lib/http_client.h"
 #include "platform/main_queue.h"
+#include "platform/string_variant.h"
 #include "shell/ascii_json.h"
 #include "shell/page_invoke.h"
 #include "shell/page_message.h"
@@ -56,14 +57,12 @@ class Round {
   explicit Round(int calls) : left_(calls), loop_(g_main_loop_new(nullptr, FALSE)) {}
   ~Round() { g_main_loop_unref(loop_); }
 
-  void reply(bool ok, const std::string& json) {
-    std::string envelope = ok ? "{\"ok\":" : "{\"err\":";
-    append_ascii_json(envelope, json);
-    envelope += '}';
+  void reply(bool ok, std::string&& json) {
+    std::string envelope = wrap_ascii_json(ok ? "{\"ok\":" : "{\"err\":", std::move(json), "}");
     GVariantDict arguments;
     g_variant_dict_init(&arguments, nullptr);
     g_variant_dict_insert(&arguments, "number", "d", 1.0);
-    g_variant_dict_insert(&arguments, "answer", "s", envelope.c_str());
+    g_variant_dict_insert_value(&arguments, "answer", string_variant(std::move(envelope)));
     GVariant* values = g_variant_ref_sink(g_variant_dict_end(&arguments));
     g_variant_unref(values);
     all_ok_ = all_ok_ && ok;
@@ -86,7 +85,7 @@ class PageSide : public Responder {
  public:
   explicit PageSide(Round& round) : round_(round) {}
   void answer(bool ok, std::string json) override {
-    post_to_main([&round = round_, ok, json = std::move(json)] { round.reply(ok, json); });
+    post_to_main([&round = round_, ok, json = std::move(json)]() mutable { round.reply(ok, std::move(json)); });
   }
   void emit(std::string, std::string) override {}
 
