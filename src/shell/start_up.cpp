@@ -7,11 +7,13 @@
 
 #include "lib/data_file_writer.h"
 #include "lib/http_client.h"
+#include "lib/run_time.h"
 #include "lib/setup.h"
 
 namespace welm {
 
 ProcessEnd run_application(int argc, char** argv, StartupToolkit& toolkit) {
+  allocate_large_blocks_apart();
   toolkit.record_launch(argc, argv);
   // Before any thread: the choice is an environment variable.
   toolkit.choose_painter();

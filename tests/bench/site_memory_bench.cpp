@@ -26,6 +26,7 @@
 
 #include "lib/data_file_writer.h"
 #include "lib/http_client.h"
+#include "lib/run_time.h"
 #include "platform/main_queue.h"
 #include "platform/string_variant.h"
 #include "shell/ascii_json.h"
@@ -168,7 +169,10 @@ void rise_of(benchmark::State& state, const std::string& shape, int at_once) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "--measure") return measure(argv[2], std::atoi(argv[3]));
+  if (argc == 4 && std::string(argv[1]) == "--measure") {
+    allocate_large_blocks_apart();  // as the program does at its start
+    return measure(argv[2], std::atoi(argv[3]));
+  }
   for (const auto& shape : site::test::page_shapes()) {
     for (const int at_once : {1, 8}) {
       const std::string name = shape.name;
