@@ -15,6 +15,20 @@ std::string invalid_type(const json& value, const std::string& expected) {
   return "invalid type: " + describe_json_value(value) + ", expected " + expected;
 }
 
+// Counts what the serializer writes, and keeps none of it.
+class CountingOutput : public nlohmann::detail::output_adapter_protocol<char> {
+ public:
+  void write_character(char) override { ++count; }
+  void write_characters(const char*, std::size_t length) override { count += length; }
+  size_t count = 0;
+};
+
+// Writes the compact text of `value` as `dump` does.
+void write_compact(const ordered_json& value, nlohmann::detail::output_adapter_t<char> out) {
+  nlohmann::detail::serializer<ordered_json> serializer(std::move(out), ' ', json::error_handler_t::replace);
+  serializer.dump(value, false, false, 0);
+}
+
 }  // namespace
 
 std::string describe_json_value(const json& value) {
@@ -58,6 +72,18 @@ void Call::resolve(const ordered_json& value) const {
 
 void Call::resolve(const json& value) const {
   deliver(true, value.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+void Call::resolve_large(ordered_json&& value) const {
+  if (answered()) return;
+  // Counted first: a text grown step by step stands in memory twice at each step.
+  auto counter = std::make_shared<CountingOutput>();
+  write_compact(value, counter);
+  std::string text;
+  text.reserve(counter->count + answer_room);
+  write_compact(value, nlohmann::detail::output_adapter<char>(text));
+  value = nullptr;
+  deliver(true, std::move(text));
 }
 
 void Call::resolve_text(std::string text) const { deliver(true, std::move(text)); }

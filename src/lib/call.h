@@ -17,6 +17,10 @@
 
 namespace welm {
 
+// Room that the text of a large answer leaves free behind itself: on the way
+// to the page the answer goes into its envelope in the same buffer.
+inline constexpr size_t answer_room = 16;
+
 // Where answers and events of calls go: the page in the window, or a test.
 class Responder {
  public:
@@ -42,6 +46,10 @@ class Call {
   // as `json`, whose keys are sorted.
   void resolve(const nlohmann::ordered_json& value) const;
   void resolve(const nlohmann::json& value) const;
+  // The same for a value of megabytes, given up: its text is written once,
+  // at its final size and with `answer_room` to spare, and the value is let
+  // go before the text goes on.
+  void resolve_large(nlohmann::ordered_json&& value) const;
   // A success value already written as compact JSON text.
   void resolve_text(std::string text) const;
   void reject(const std::string& text) const;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/main_queue.h"
+#include "platform/string_variant.h"
 #include "shell/ascii_json.h"
 
 namespace welm {
@@ -51,17 +52,19 @@ void PageReply::end_handling() {
 }
 
 void PageReply::send(bool ok, const std::string& json) {
+  if (!sent_) send(ok, std::string(json));
+}
+
+void PageReply::send(bool ok, std::string&& json) {
   if (sent_) return;
   sent_ = true;
   // In ASCII alone: the engine then takes the text at one byte a character.
-  std::string envelope = ok ? "{\"ok\":" : "{\"err\":";
-  append_ascii_json(envelope, json);
-  envelope += '}';
+  std::string envelope = wrap_ascii_json(ok ? "{\"ok\":" : "{\"err\":", std::move(json), "}");
   if (reply_) return return_reply(reply_, message_context_, envelope);
   GVariantDict arguments;
   g_variant_dict_init(&arguments, nullptr);
   g_variant_dict_insert(&arguments, "number", "d", number_);
-  g_variant_dict_insert(&arguments, "answer", "s", envelope.c_str());
+  g_variant_dict_insert_value(&arguments, "answer", string_variant(std::move(envelope)));
   call_page_function(view_, "window.__welm_answer(number, answer);", arguments);
 }
 
@@ -91,7 +94,7 @@ PageResponder::~PageResponder() {
 }
 
 void PageResponder::answer(bool ok, std::string json) {
-  post_to_main([reply = reply_, ok, json = std::move(json)] { reply->send(ok, json); });
+  post_to_main([reply = reply_, ok, json = std::move(json)]() mutable { reply->send(ok, std::move(json)); });
 }
 
 void PageResponder::emit(std::string event, std::string payload_json) {

@@ -27,6 +27,8 @@ class PageReply : public MessageReply, public std::enable_shared_from_this<PageR
   PageReply(const PageReply&) = delete;
   PageReply& operator=(const PageReply&) = delete;
   void send(bool ok, const std::string& json) override;
+  // The same for an answer given up: its buffer becomes the reply's.
+  void send(bool ok, std::string&& json);
   std::shared_ptr<Responder> responder() override;
   // Called as the message handler returns: from here on the answer goes the later road.
   void end_handling();

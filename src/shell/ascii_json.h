@@ -14,4 +14,9 @@ namespace welm {
 // broken UTF-8 sequence becomes \ufffd.
 void append_ascii_json(std::string& out, std::string_view json);
 
+// `head`, the ASCII form of `json` and `tail`, written in json's own buffer
+// when its capacity holds them all: an answer of megabytes then goes on to
+// the page without a second buffer. Without that room it takes a new one.
+std::string wrap_ascii_json(std::string_view head, std::string json, std::string_view tail);
+
 }  // namespace welm

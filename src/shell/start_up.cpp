@@ -7,6 +7,7 @@
 
 #include "lib/data_file_writer.h"
 #include "lib/http_client.h"
+#include "lib/run_time.h"
 #include "lib/setup.h"
 
 namespace welm {
@@ -23,6 +24,7 @@ ProcessEnd end_of_failed_setup(const SetupError& error) {
 }  // namespace
 
 ProcessEnd run_application(int argc, char** argv, StartupToolkit& toolkit, const ClientBuilder& build_client) {
+  allocate_large_blocks_apart();
   toolkit.record_launch(argc, argv);
   // Before any thread: the choice is an environment variable.
   toolkit.choose_painter();

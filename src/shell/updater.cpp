@@ -4,12 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
 
-#include "lib/ascii_text.h"
 #include "lib/file_io.h"
 #include "lib/json_document.h"
 #include "lib/url.h"
@@ -79,19 +77,6 @@ class PrivateFolder {
   std::filesystem::path path_;
 };
 
-// The size the server announces for the bytes we will see; none when it
-// compresses them (then the header counts the compressed bytes).
-std::optional<std::uint64_t> announced_length(const ResponseHead& head) {
-  const auto encoding = head.header("content-encoding");
-  if (encoding && to_lower_ascii(*encoding) != "identity") return std::nullopt;
-  const auto length = head.header("content-length");
-  if (!length) return std::nullopt;
-  std::uint64_t value = 0;
-  const auto [end, error] = std::from_chars(length->data(), length->data() + length->size(), value);
-  if (error != std::errc() || end != length->data() + length->size()) return std::nullopt;
-  return value;
-}
-
 // The page's handler must not be able to break a download half-way.
 void report(const std::function<void(const ProgressEvent&)>& on_event, const ProgressEvent& event) {
   if (!on_event) return;
@@ -121,7 +106,7 @@ Result<std::uint64_t, std::string> download_to(const HttpClient& client, const s
           refusal = address_not_allowed;
         } else if (!success_status(head.status)) {
           refusal = download_failed("Server antwortet mit Fehler " + std::to_string(head.status));
-        } else if (expected = announced_length(head); expected && *expected > max_package_bytes) {
+        } else if (expected = head.announced_length(); expected && *expected > max_package_bytes) {
           refusal = download_failed("Paket zu groß");
         }
         if (refusal) return Flow::stop;

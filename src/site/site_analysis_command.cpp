@@ -70,7 +70,8 @@ void command_analyze_site(const Call& call) {
   if (!client) return;
   const auto url = call.arg_string("url");
   if (!url) return;
-  call.resolve(site::to_json(site::analyze_site(*client, *url)));
+  // The record's texts move into the answer's tree, let go before the answer goes on.
+  call.resolve_large(site::to_json(site::analyze_site(*client, *url)));
 }
 
 }  // namespace welm
