@@ -6,20 +6,27 @@ JOBS ?= $(shell nproc)
 # How long `make fuzz` runs each fuzz target.
 FUZZ_SECONDS ?= 600
 
-.PHONY: deps build sanitized run test fuzz clean
+.PHONY: deps configure program build sanitized run test fuzz clean
 
 deps:
 	./scripts/install-deps.sh
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD)
+
+# The program alone (with its icons): what `make run` needs, without the tests,
+# benchmarks and tools of a full build.
+program: configure
+	cmake --build $(BUILD) --target welm -j $(JOBS)
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 sanitized: deps
 	CXX=clang++ cmake -S . -B $(SANITIZED) -DWELM_SANITIZE=ON
 	cmake --build $(SANITIZED) -j $(JOBS)
 
-run: build
+run: program
 	./$(BUILD)/welm
 
 test: build sanitized

@@ -1,11 +1,12 @@
 // The page's entry: wires the views to each other and to the document, and starts the page.
 // Each view lives in a module of its own; the document and its saving live in state.js.
-import { NOT_LOADED_ALERT, saveFailedAlert, saveFailedText } from './flow.js';
+import { NOT_LOADED_ALERT, saveFailedAlert, saveFailedText } from './notice_texts.js';
 import { $, flash } from './dom.js';
 import { invoke, openUrl, errorText, isRecord } from './shell.js';
 import { db, me, takeLoaded, whenChanged, onSaveOutcome } from './state.js';
 import { show, onShow, onOpen, renderNav } from './navigation.js';
 import { showSaveAlert, showSetAside } from './notices.js';
+import { keepClearOfBars } from './sticky_bars.js';
 import { openLetter, openMail, openPrompt } from './compose_view.js';
 import { renderLeads, openLeads } from './leads_view.js';
 import { renderToday } from './today_view.js';
@@ -13,6 +14,7 @@ import { renderRecent } from './search_view.js';
 import { fillSettings } from './settings_view.js';
 import { checkUpdate } from './update_dialog.js';
 
+keepClearOfBars();
 whenChanged(renderNav);
 // A failed save says so in the lead list's status line; the warning beside the navigation
 // follows the newest save answered.

@@ -1,4 +1,5 @@
-// Pure rules of the page: no document, no back end. Only the clock is read.
+// The page's rules of the pipeline, of letters and e-mails and of the CSV export: no document, no back
+// end. Only the clock is read.
 
 // ---- pipeline ----
 
@@ -32,7 +33,7 @@ export function isoDay(moment = new Date()) {
 }
 
 // Noon keeps a 23- or 25-hour day (daylight-saving change) on the right date.
-function noonOf(day) {
+export function noonOf(day) {
   const [y, m, d] = String(day).split('-').map(Number);
   return new Date(y, m - 1, d, 12);
 }
@@ -122,26 +123,7 @@ export function monthStats(leads, settings, moment = new Date()) {
   };
 }
 
-// ---- versions ----
-
-// Whether version a is greater than b, by the first three dotted pieces. A piece
-// that is no number ("1-beta", "") counts as 0, so pre-releases are never offered.
-export function newer(a, b) {
-  const pieces = (v) => String(v).split('.').map((p) => {
-    const n = Number(p);
-    return Number.isFinite(n) ? n : 0;
-  });
-  const pa = pieces(a);
-  const pb = pieces(b);
-  for (let i = 0; i < 3; i += 1) {
-    const x = pa[i] ?? 0;
-    const y = pb[i] ?? 0;
-    if (x !== y) return x > y;
-  }
-  return false;
-}
-
-// ---- letters, e-mails and CSV ----
+// ---- letters and e-mails ----
 
 const FINE = 'Website wirkt in Ordnung';
 
@@ -411,107 +393,6 @@ export function sentStep(lead, kind, today = isoDay()) {
   return { follow: addDays(today, kind === 'nachfassen' ? 5 : 7) };
 }
 
-// ---- printing ----
-
-// E-mail and web addresses; a web address ends before the punctuation that closes its sentence.
-const ADDRESS = /[\p{L}\p{N}._%+-]+@(?:[\p{L}\p{N}-]+\.)+[\p{L}\p{N}-]+|(?:https?:\/\/)?(?:[\p{L}\p{N}-]+\.)+\p{L}{2,}(?:\/\S*[^\s.,;:!?)“"])?/gu;
-
-// A printed letter's text in pieces, in order; the `whole` ones are addresses, kept on one line so
-// that they are never broken at a hyphen or a slash and copy out of the paper's PDF as written.
-export function printPieces(text) {
-  const value = str(text);
-  const pieces = [];
-  let at = 0;
-  for (const match of value.matchAll(ADDRESS)) {
-    if (match.index > at) pieces.push({ text: value.slice(at, match.index), whole: false });
-    pieces.push({ text: match[0], whole: true });
-    at = match.index + match[0].length;
-  }
-  if (at < value.length) pieces.push({ text: value.slice(at), whole: false });
-  return pieces;
-}
-
-// ---- lead list ----
-
-export const FILTERS = Object.freeze([
-  Object.freeze({ key: 'aktiv', label: 'Aktiv' }),
-  ...Object.entries(STATUS).map(([key, info]) => Object.freeze({ key, label: info.label })),
-]);
-
-// `aktiv` is every lead still in play: neither won nor turned down.
-export function matchesFilter(lead, key) {
-  if (key === 'aktiv') return lead.status !== 'nein' && lead.status !== 'kunde';
-  return lead.status === key;
-}
-
-// How many leads each filter holds, by filter key: one pass over the leads, whose statuses
-// are then counted into the filters.
-export function filterCounts(leads) {
-  const perStatus = new Map();
-  for (const lead of leads) perStatus.set(lead.status, (perStatus.get(lead.status) ?? 0) + 1);
-  const counts = {};
-  for (const f of FILTERS) {
-    counts[f.key] = 0;
-    for (const [status, n] of perStatus) if (matchesFilter({ status }, f.key)) counts[f.key] += n;
-  }
-  return counts;
-}
-
-// The query searches name, address and trade label, in any letter case.
-// Each keystroke searches every lead: a lead's searched text is built once and kept
-// while its name, address and trade stay the same.
-const searchedTexts = new WeakMap();
-
-function searchedText(lead) {
-  const kept = searchedTexts.get(lead);
-  if (kept && kept.name === lead.name && kept.address === lead.address && kept.type === lead.type) return kept.text;
-  const text = [lead.name, lead.address, lead.type].map(str).join(' ').toLowerCase();
-  searchedTexts.set(lead, { name: lead.name, address: lead.address, type: lead.type, text });
-  return text;
-}
-
-export function matchesQuery(lead, query) {
-  const q = str(query).trim().toLowerCase();
-  return q === '' || searchedText(lead).includes(q);
-}
-
-// A score as a number; one stored as text ("90", a hand-edited file) counts as that number,
-// an absent or unreadable one as 0.
-function scoreOf(lead) {
-  const n = typeof lead.score === 'number' || typeof lead.score === 'string' ? Number(lead.score) : NaN;
-  return Number.isFinite(n) ? n : 0;
-}
-
-// The order of the lead list and of Today's due leads: follow-up day first (none last), then
-// the best chance; a stable sort keeps the stored order among equals. Returns a new list.
-export function leadOrder(leads) {
-  // Keys are taken once per lead, not once per comparison.
-  const keyed = leads.map((lead) => ({ lead, day: followDay(lead), score: scoreOf(lead) }));
-  keyed.sort((a, b) => {
-    if (a.day !== b.day) {
-      if (!a.day) return 1;
-      if (!b.day) return -1;
-      return a.day < b.day ? -1 : 1;
-    }
-    return b.score - a.score;
-  });
-  return keyed.map((k) => k.lead);
-}
-
-// The link that dials a stored number: the first of several numbers, only what a dialler
-// takes (digits, a leading +), without the trunk "(0)" written after a country code;
-// '' when no digit is left. The number is shown as stored.
-export function telUrl(phone) {
-  let number = str(phone).split(/[;,]/, 1)[0].trim();
-  if (/^(\+|00)/.test(number)) number = number.replace(/\(\s*0\s*\)/, '');
-  const dial = number.replace(/[^\d+]/g, '').replace(/(?!^)\+/g, '');
-  return /\d/.test(dial) ? `tel:${dial}` : '';
-}
-
-// Status messages of "Briefe drucken" and of marking the printed letters as sent.
-export const printedText = (n) => `${n} ${n === 1 ? 'Brief' : 'Briefe'} an den Drucker geschickt.`;
-export const markedText = (n) => `${n} ${n === 1 ? 'Lead' : 'Leads'} auf „Brief verschickt“ gesetzt, Wiedervorlage in 7 Tagen.`;
-
 // ---- CSV ----
 
 const CSV_COLUMNS = [
@@ -551,63 +432,3 @@ export function toCsv(leads) {
   const rows = leads.map((lead) => CSV_COLUMNS.map(([key]) => csvCell(csvValue(lead, key))).join(';'));
   return [header, ...rows].join('\r\n');
 }
-
-// ---- settings and search history ----
-
-// The form's own address check, with international domains (max@müller-web.de) accepted as
-// typed: a local part without blanks, quotes or brackets; dotted labels of letters, digits
-// and inner hyphens.
-const LOCAL_PART = /^[\p{L}\p{N}\p{M}.!#$%&'*+/=?^_`{|}~-]+$/u;
-const DOMAIN_LABEL = /^[\p{L}\p{N}\p{M}](?:[\p{L}\p{N}\p{M}-]{0,61}[\p{L}\p{N}\p{M}])?$/u;
-
-export function isEmailAddress(text) {
-  const value = str(text);
-  const at = value.lastIndexOf('@');
-  if (at <= 0 || at !== value.indexOf('@')) return false;
-  const local = value.slice(0, at);
-  const domain = value.slice(at + 1);
-  return local.length <= 64 && LOCAL_PART.test(local) && domain.split('.').every((label) => DOMAIN_LABEL.test(label));
-}
-
-// Stored settings in effect over the defaults: a value that is neither text nor a number
-// (an object or null in a hand-edited file) counts as missing.
-export function settingsInEffect(defaults, stored) {
-  const usable = Object.entries(stored ?? {})
-    .filter(([, v]) => typeof v === 'string' || (typeof v === 'number' && Number.isFinite(v)));
-  return { ...defaults, ...Object.fromEntries(usable) };
-}
-
-const countOf = (v) => (typeof v === 'number' && Number.isInteger(v) && v >= 0 ? v : null);
-
-// The two lines of a history button; values that are not what the page stores are left out.
-export function recentLabel(entry) {
-  const place = typeof entry.place === 'string' ? entry.place : '';
-  const radius = typeof entry.radius === 'number' && entry.radius > 0 && Number.isFinite(entry.radius) ? entry.radius : null;
-  const at = validDay(entry.at);
-  const day = at ? noonOf(at).toLocaleDateString('de-DE') : '';
-  const total = countOf(entry.total);
-  const chances = countOf(entry.chances);
-  const counts = [total === null ? '' : `${total} Betriebe`, chances === null ? '' : `${chances} Chancen`].filter(Boolean).join(', ');
-  return {
-    title: radius === null ? place : `${place}, ${radius / 1000} km`,
-    detail: [day, counts].filter(Boolean).join(' · '),
-  };
-}
-
-// ---- data file notices ----
-
-// The notice after start-up when the back end set unreadable data files aside; '' for none.
-export function setAsideNotice(paths) {
-  const files = Array.isArray(paths) ? paths.filter((p) => typeof p === 'string' && p !== '') : [];
-  if (files.length === 0) return '';
-  return files.length === 1
-    ? `Die Datendatei war nicht lesbar. Welm hat sie zur Seite gelegt, damit nichts überschrieben wird: ${files[0]}. Was darin stand, liegt noch dort.`
-    : `Diese Datendateien waren nicht lesbar. Welm hat sie zur Seite gelegt, damit nichts überschrieben wird: ${files.join(', ')}. Was darin stand, liegt noch dort.`;
-}
-
-// The warning shown in every view while changes are not being written to the data file.
-export const NOT_LOADED_ALERT = 'Änderungen werden nicht gespeichert: Die Daten konnten beim Start nicht geladen werden. Damit die Datei nicht überschrieben wird, speichert Welm bis zum nächsten Start nichts.';
-const SAVE_FAILED = 'Speichern fehlgeschlagen: ';
-// The back end's write failures carry these words already; its other refusals do not.
-export const saveFailedText = (error) => (str(error).startsWith(SAVE_FAILED) ? str(error) : `${SAVE_FAILED}${str(error)}`);
-export const saveFailedAlert = (error) => `Änderungen werden nicht gespeichert – ${saveFailedText(error)}`;

@@ -21,11 +21,11 @@ export function scoreBadge(score) {
   return `<span class="score${level}" title="Chance: ${esc(score)} von 100">${esc(score)}</span>`;
 }
 
-// A lead's badge says "prüft" only while its website is being checked (`checking`); a lead kept during
-// a check that ended without a score (in this run or before a restart) says it was not checked.
-export function leadBadge(lead, checking) {
+// A lead's badge says "prüft" only while its website is being audited (`beingAudited`); a lead kept
+// during an audit that ended without a score (in this run or before a restart) says it was not checked.
+export function leadBadge(lead, beingAudited) {
   const unscoredLead = lead.score === null || lead.score === undefined;
-  if (!unscoredLead || checking) return scoreBadge(lead.score);
+  if (!unscoredLead || beingAudited) return scoreBadge(lead.score);
   return '<span class="score none" title="Website nicht geprüft">–</span>';
 }
 

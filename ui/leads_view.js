@@ -1,9 +1,10 @@
 // The lead list: filters, the query, each lead's controls, the selection and what it can do
 // (a route, letters, a status), and the CSV export.
-import {
-  STATUS, isDue, toCsv, letterText, mailAllowed, FILTERS, matchesFilter, filterCounts, matchesQuery,
-  leadOrder, validDay, telUrl, printedText, markedText,
-} from './flow.js';
+import { STATUS, isDue, toCsv, letterText, mailAllowed, validDay } from './flow.js';
+import { FILTERS, matchesFilter, filterCounts, matchesQuery } from './lead_filters.js';
+import { leadOrder } from './lead_order.js';
+import { telUrl } from './phone_link.js';
+import { printedText, markedText } from './notice_texts.js';
 import { VisibleRows } from './visible_rows.js';
 import { deliberateChoice } from './deliberate_choice.js';
 import { $, esc, flash, textOf } from './dom.js';
@@ -11,7 +12,7 @@ import { invoke, openUrl, revealItemInDir, errorText } from './shell.js';
 import { db, leads, leadOf, me, setStatus, setStatuses, changeLead, removeLead } from './state.js';
 import { show, open, focusHeading } from './navigation.js';
 import { leadBadge, metaLine, reasonsList, links, kmFormat, VANISHED_ROW } from './lead_markup.js';
-import { beingChecked } from './site_checks.js';
+import { beingAudited } from './audits_running.js';
 import { copyIfFailed } from './clipboard.js';
 import { printLetters } from './print_letters.js';
 
@@ -81,7 +82,7 @@ function leadRow(id, lead) {
   const mail = mailButton(lead);
   return `<li class="item has-check" data-id="${esc(id)}">`
     + `<input type="checkbox" class="check" data-sel aria-label="${esc(`${textOf(lead.name)} auswählen`)}"${selected.has(id) ? ' checked' : ''}>`
-    + `${leadBadge(lead, beingChecked(lead.website))}<div>`
+    + `${leadBadge(lead, beingAudited(lead.website))}<div>`
     + `<h3>${esc(lead.name)}</h3>${metaLine(lead, call)}${reasonsList(lead.reasons)}${nextStep(lead)}`
     + editControls(lead)
     + '<div class="actions">'
@@ -225,12 +226,6 @@ $('#lead-list').addEventListener('click', (event) => {
     }, ARMED_MS);
   }
 });
-
-// On narrow windows the top bar sticks as well: the selection bar must stick below it, not behind it.
-const sideBar = $('.side');
-new ResizeObserver(() => {
-  document.documentElement.style.setProperty('--side-h', `${sideBar.offsetHeight}px`);
-}).observe(sideBar);
 
 $('#sel-clear').addEventListener('click', () => {
   selected.clear();

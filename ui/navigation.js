@@ -40,6 +40,13 @@ export function show(view) {
   if (document.activeElement?.closest('.view')?.hidden) focusHeading(view);
 }
 
+// Whether the user works with the keys, and so follows the focus: the last input was a key, not the
+// pointer. (The engine's :focus-visible says the same only while the window is the active one.)
+let keysInUse = false;
+document.addEventListener('keydown', () => { keysInUse = true; }, true);
+document.addEventListener('pointerdown', () => { keysInUse = false; }, true);
+export const focusFollowed = () => keysInUse;
+
 // The focus given by the page, never by the user, is put where it can be seen.
 export function focusInSight(element) {
   element.focus({ preventScroll: true });

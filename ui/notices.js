@@ -1,5 +1,5 @@
 // The notices seen from every view: the warning beside the navigation and the set-aside data files.
-import { setAsideNotice } from './flow.js';
+import { setAsideNotice } from './notice_texts.js';
 import { $ } from './dom.js';
 
 // The warning beside the navigation, seen from every view until changes are saved again.

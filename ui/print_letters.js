@@ -1,5 +1,5 @@
 // Printing letters from the lead list and from the compose view.
-import { printPieces } from './flow.js';
+import { printPieces } from './print_pieces.js';
 import { $ } from './dom.js';
 
 // One page block per letter; the texts go in as plain text, never as markup. Addresses stand in

@@ -1,12 +1,13 @@
 // The search view: the search form with its history, and the results as their websites are checked.
-import { STATUS, isoDay, recentLabel } from './flow.js';
+import { STATUS, isoDay } from './flow.js';
+import { recentLabel } from './recent_searches.js';
 import { VisibleRows } from './visible_rows.js';
 import { $, $$, esc, flash } from './dom.js';
 import { invoke, listen, errorText } from './shell.js';
 import { db, leadOf, putLeads, takeAudit, addSearch } from './state.js';
 import { scoreBadge, metaLine, reasonsList, links } from './lead_markup.js';
-import { startChecks, endChecks } from './site_checks.js';
-import { open, focusInSight, focusNextTo, focusHeading } from './navigation.js';
+import { startAudits, endAudits } from './audits_running.js';
+import { open, focusInSight, focusNextTo, focusHeading, focusFollowed } from './navigation.js';
 
 const CATS = [
   { key: 'handwerk', label: 'Handwerk', on: true },
@@ -93,14 +94,18 @@ function lockSearchButton() {
   if (hadFocus) focusInSight(heading);
   return () => {
     button.disabled = false;
-    if (hadFocus && document.activeElement === heading) button.focus({ preventScroll: true });
+    if (hadFocus && document.activeElement === heading) focusInSight(button);
   };
 }
 
-// In one column the results stand below the form, out of sight after a search: they are scrolled up.
+// In one column the results stand below the form, out of sight after a search: they are scrolled up,
+// but a focus in the form that the user follows (the button, a history entry, the place) stays in sight.
 function bringResultsIntoView() {
   const area = $('.results');
-  if (area.getBoundingClientRect().top > window.innerHeight / 2) area.scrollIntoView({ block: 'start' });
+  if (area.getBoundingClientRect().top <= window.innerHeight / 2) return;
+  area.scrollIntoView({ block: 'start' });
+  const focused = document.activeElement;
+  if (focusFollowed() && focused && $('#search-form').contains(focused)) focused.scrollIntoView({ block: 'nearest' });
 }
 
 async function runAudit() {
@@ -110,13 +115,13 @@ async function runAudit() {
   auditing = { done: 0, total: urls.length };
   renderSummary();
   if (urls.length) {
-    startChecks(urls);
+    startAudits(urls);
     try {
       await invoke('audit_sites', { urls });
     } catch {
       // Per-site failures arrive as reasons; a failed run leaves the fallback below.
     }
-    endChecks(urls);
+    endAudits(urls);
   }
   for (const r of results) {
     if (unscored(r)) {

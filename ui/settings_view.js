@@ -1,5 +1,6 @@
 // The settings view: the sender and work settings, and the data folder.
-import { DEFAULTS, isEmailAddress } from './flow.js';
+import { DEFAULTS } from './flow.js';
+import { isEmailAddress } from './settings_checks.js';
 import { constraintMessage } from './field_rules.js';
 import { $, $$, flash } from './dom.js';
 import { revealItemInDir } from './shell.js';

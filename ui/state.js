@@ -1,7 +1,8 @@
 // The document (leads, settings, searches) and its saving. Only this module changes the document: the
 // views read it and change it through the functions below, which save (all but takeAudit). It knows
 // no page: what a save came to is told to whoever app.js wires (onSaveOutcome).
-import { DEFAULTS, settingsInEffect, moveTo, STATUS } from './flow.js';
+import { DEFAULTS, moveTo, STATUS } from './flow.js';
+import { settingsInEffect } from './settings_checks.js';
 import { DocumentText } from './document_text.js';
 import { invoke, jsonText, errorText, isRecord } from './shell.js';
 

@@ -1,13 +1,14 @@
 // The Today view: the month's goal, the leads due today and the pipeline.
 import {
-  STATUS, MOVES, isoDay, addDays, daysBetween, isDue, monthStats, euro, mailAllowed, filterCounts, leadOrder,
-  followDay, statusLabel,
+  STATUS, MOVES, isoDay, addDays, daysBetween, isDue, monthStats, euro, mailAllowed, followDay, statusLabel,
 } from './flow.js';
+import { filterCounts } from './lead_filters.js';
+import { leadOrder } from './lead_order.js';
 import { VisibleRows } from './visible_rows.js';
 import { $, esc } from './dom.js';
 import { db, leads, leadOf, me, setStatus, changeLead } from './state.js';
 import { leadBadge, metaLine, mapsUrl, VANISHED_ROW } from './lead_markup.js';
-import { beingChecked } from './site_checks.js';
+import { beingAudited } from './audits_running.js';
 import { open } from './navigation.js';
 
 // A goal bar wider than this says nothing more and would only slow the page.
@@ -32,7 +33,7 @@ function dueRow(id, lead, today) {
   if (secondary) actions.push(`<button type="button" class="btn-ghost" data-move="${secondary.to}">${esc(secondary.label)}</button>`);
   actions.push(`<a class="btn-ghost" data-ext href="${esc(mapsUrl(lead))}">Maps</a>`);
   const label = statusLabel(status);
-  return `<li class="item" data-id="${esc(id)}">${leadBadge(lead, beingChecked(lead.website))}<div>`
+  return `<li class="item" data-id="${esc(id)}">${leadBadge(lead, beingAudited(lead.website))}<div>`
     + `<h3>${esc(lead.name)}</h3>`
     + metaLine(lead, ` · ${label ? `${esc(label)}, ` : ''}${dueText(lead, today)}`)
     + (info && info.next ? `<p class="next">${esc(info.next)}</p>` : '')

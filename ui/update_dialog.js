@@ -1,5 +1,5 @@
 // The update dialog: the desktop updater's offer, or on mobile a newer APK to download.
-import { newer } from './flow.js';
+import { newer } from './version_order.js';
 import { $, flash } from './dom.js';
 import { shell, invoke, openUrl, errorText, isRecord } from './shell.js';
 import { canTakeFocus, focusInSight, focusHeading, currentView } from './navigation.js';

@@ -61,16 +61,13 @@ nlohmann::ordered_json audit_outcome_json(const std::string& url, const SiteVerd
 void command_audit_sites(const Call& call) {
   const auto urls = call.arg_string_list("urls");
   if (!urls) return;
-  const auto client = call.state().site_client;
-  if (!client) {
-    call.reject("Interner Fehler: kein HTTP-Client");
-    return;
-  }
+  const auto client = call.http_client(&AppState::site_client);
+  if (!client) return;
   AuditRun run{call, *client, *urls, current_local_year()};
 
   // Blocking requests, one run per slot: a hanging site holds only its own
   // slot. This task's thread takes one of the slots.
-  const size_t slots = std::min(kAuditsInFlight, urls->size());
+  const size_t slots = std::min(audits_in_flight, urls->size());
   run_alongside(slots > 0 ? slots - 1 : 0, [&run] { run.work(); });
   // Every emit has returned: the answer comes after the last event.
   call.resolve(nlohmann::ordered_json(urls->size()));

@@ -10,7 +10,7 @@
 
 namespace welm {
 
-inline constexpr size_t kAuditsInFlight = 8;
+inline constexpr size_t audits_in_flight = 8;
 
 // The event's payload: {url, score, reasons}, `url` exactly as passed.
 nlohmann::ordered_json audit_outcome_json(const std::string& url, const SiteVerdict& verdict);

@@ -25,7 +25,7 @@ struct Builder {
 };
 
 // Earlier rows win when several match.
-constexpr std::array<Builder, 11> kBuilders{{
+constexpr std::array<Builder, 11> builders{{
     {"jimdo", "Jimdo"},
     {"wixstatic", "Wix"},  // static.wixstatic.com
     {"wix.com website builder", "Wix"},
@@ -39,13 +39,13 @@ constexpr std::array<Builder, 11> kBuilders{{
     {"beepworld", "Beepworld"},
 }};
 
-constexpr std::array<std::string_view, 4> kSocialDomains{"facebook.com", "instagram.com", "linktr.ee", "tiktok.com"};
+constexpr std::array<std::string_view, 4> social_domains{"facebook.com", "instagram.com", "linktr.ee", "tiktok.com"};
 
-constexpr std::array<std::string_view, 8> kCertificateWords{
+constexpr std::array<std::string_view, 8> certificate_words{
     "certif", "zertifikat", "tls", "ssl", "schannel", "handshake", "sicherheitspaket", "kommunikation herstellen"};
-constexpr std::array<std::string_view, 4> kNameWords{"dns", "resolve", "no such host", "host ist unbekannt"};
+constexpr std::array<std::string_view, 4> name_words{"dns", "resolve", "no such host", "host ist unbekannt"};
 
-constexpr uint8_t kMaxScore = 95;
+constexpr uint8_t max_score = 95;
 
 SiteVerdict single(uint8_t score, std::string reason) { return {score, {std::move(reason)}}; }
 
@@ -55,7 +55,7 @@ bool contains_any(std::string_view text, const std::array<std::string_view, N>& 
 }
 
 bool is_social_host(std::string_view host) {
-  return std::any_of(kSocialDomains.begin(), kSocialDomains.end(),
+  return std::any_of(social_domains.begin(), social_domains.end(),
                      [&](std::string_view domain) { return domain_matches(host, domain); });
 }
 
@@ -77,7 +77,7 @@ std::string generator_of(const std::string& text) {
 
 std::optional<std::string_view> builder_of(const std::string& generator, std::string_view host,
                                            const std::string& lower) {
-  for (const Builder& builder : kBuilders) {
+  for (const Builder& builder : builders) {
     const std::string marker_dot = std::string(builder.marker) + ".";
     if (generator.find(builder.marker) != std::string::npos || host.find(builder.marker) != std::string_view::npos ||
         lower.find(marker_dot) != std::string::npos) {
@@ -155,8 +155,8 @@ SiteVerdict judge_transport_failure(const TransportError& error, std::chrono::mi
     return single(90, "Lädt nicht (über " + std::to_string(seconds) + " s)");
   }
   const std::string text = to_lower_unicode(error.chain());
-  if (contains_any(text, kCertificateWords)) return single(90, "Sicherheitswarnung im Browser (Zertifikat ungültig)");
-  if (contains_any(text, kNameWords)) return single(90, "Domain existiert nicht mehr");
+  if (contains_any(text, certificate_words)) return single(90, "Sicherheitswarnung im Browser (Zertifikat ungültig)");
+  if (contains_any(text, name_words)) return single(90, "Domain existiert nicht mehr");
   return single(90, "Website nicht erreichbar");
 }
 
@@ -170,7 +170,7 @@ SiteVerdict judge_fetched_page(const FetchedPage& page, int32_t current_year) {
   if (status >= 400) return single(40, "Prüfung blockiert – bitte selbst ansehen");
 
   const std::string lower = to_lower_unicode(page.text);
-  if (page.text.size() < kParkedTextLimit && RE2::PartialMatch(lower, audit_patterns::parked())) {
+  if (page.text.size() < parked_text_limit && RE2::PartialMatch(lower, audit_patterns::parked())) {
     return single(85, "Baustelle oder geparkte Domain");
   }
 
@@ -184,7 +184,7 @@ SiteVerdict judge_fetched_page(const FetchedPage& page, int32_t current_year) {
     sum += reason.weight;
     verdict.reasons.push_back(std::move(reason.text));
   }
-  verdict.score = static_cast<uint8_t>(std::min<uint32_t>(sum, kMaxScore));
+  verdict.score = static_cast<uint8_t>(std::min<uint32_t>(sum, max_score));
   return verdict;
 }
 

@@ -27,9 +27,9 @@ struct FetchedPage {
 };
 
 // Bodies are read only this far (the chunk that crosses it stays whole).
-inline constexpr size_t kMaxAuditBody = 1'500'000;
+inline constexpr size_t max_audit_body = 1'500'000;
 // Pages this long or longer are never taken for parked ones.
-inline constexpr size_t kParkedTextLimit = 60'000;
+inline constexpr size_t parked_text_limit = 60'000;
 
 // The final URL's host as the rules compare it: lower-case, every leading
 // "www." removed; empty when the URL has no host.

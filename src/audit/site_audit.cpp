@@ -22,7 +22,7 @@ SiteVerdict audit_site(const HttpClient& client, std::string_view url_text, int3
       [](const ResponseHead& head) { return head.status >= 400 ? Flow::stop : Flow::next; },
       [&](std::string_view chunk) {
         body.append(chunk);
-        return body.size() > kMaxAuditBody ? Flow::stop : Flow::next;
+        return body.size() > max_audit_body ? Flow::stop : Flow::next;
       });
   if (!exchange) return judge_transport_failure(exchange.error(), client.settings().total_timeout);
   // A body cut short (read error, time-out) is judged on what arrived.

@@ -1,8 +1,13 @@
 #pragma once
 // One row of the command table: a command's name, where its calls run and
 // what serves them.
+#include <string>
+
+#include <nlohmann/json.hpp>
+
 #include "lib/call.h"
 #include "lib/data_file_writer.h"
+#include "lib/result.h"
 
 namespace welm {
 
@@ -15,24 +20,26 @@ enum class RunMode {
   writer,  // on the data file's writer, in the order the calls arrive
 };
 
-// How the calls of a command that saves the data file are read. The writer
-// takes such saves that queue up behind a slow disk together.
-struct SaveReading {
+// How a command whose calls are saves of the data file serves them. Every
+// save is served by `serve`: the saves that queued up behind a slow disk
+// together, any other alone.
+struct SaveCommand {
   // The document of a call with the given arguments, or the call's refusal.
-  DocumentReader document;
+  Result<nlohmann::json, std::string> (*document)(nlohmann::json args);
   // The refusal of a message nested deeper than it may be: its document is
   // deeper than a stored one may be.
   const char* too_deep_text;
+  // Stores the newest storable of the saves handed over and answers each.
+  DataFileWriter::SaveBatch serve;
 };
 
 struct CommandEntry {
   const char* name;
   RunMode mode;
-  // Serves one call whose arguments are read.
-  CommandFn run;
-  // Set on a `writer` row whose calls are saves: they take the writer's
-  // merged road, their documents read as this says.
-  const SaveReading* saves = nullptr;
+  // Serves one call whose arguments are read; none on a row of saves.
+  CommandFn run = nullptr;
+  // Set on a `writer` row whose calls are saves, which it serves instead of `run`.
+  const SaveCommand* saves = nullptr;
 };
 
 }  // namespace welm

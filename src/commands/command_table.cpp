@@ -20,7 +20,7 @@ std::span<const CommandEntry> command_table() {
       {"analyze_site", RunMode::task, &command_analyze_site},
       {"data_file", RunMode::now, &command_data_file},
       {"load_state", RunMode::writer, &command_load_state},
-      {"save_state", RunMode::writer, &command_save_state, &save_state_reading},
+      {.name = "save_state", .mode = RunMode::writer, .saves = &save_state_saves},
       {"export_csv", RunMode::writer, &command_export_csv},
       {"latest_release", RunMode::task, &command_latest_release},
       {"plan_route", RunMode::task, &command_plan_route},

@@ -23,6 +23,22 @@ std::vector<std::string> writer_command_names() {
 
 std::string command_not_found_text(const std::string& name) { return "Command " + name + " not found"; }
 
+namespace {
+
+// A save reads its message's arguments, then its document from them.
+PendingSave pending_save(IncomingCall call, const SaveCommand& saves) {
+  Call answers(call.name, nlohmann::json::object(), call.responder, call.state);
+  return PendingSave{std::move(answers),
+                     [read = std::move(call.read_args), document = saves.document]()
+                         -> Result<nlohmann::json, std::string> {
+                       auto args = read();
+                       if (!args) return fail(args.error());
+                       return document(std::move(*args));
+                     }};
+}
+
+}  // namespace
+
 bool serve_command(IncomingCall call, DataFileWriter& writer) {
   const CommandEntry* entry = find_command(call.name);
   if (!entry) return false;
@@ -40,7 +56,7 @@ bool serve_command(IncomingCall call, DataFileWriter& writer) {
     }
     case RunMode::writer:
       if (entry->saves) {
-        writer.post_save(std::move(call), entry->saves->document);
+        writer.post_save(pending_save(std::move(call), *entry->saves), entry->saves->serve);
       } else {
         writer.post_call(std::move(call), entry->run);
       }
@@ -55,10 +71,14 @@ bool dispatch_command(Call call, DataFileWriter& writer) {
   return serve_command(std::move(incoming), writer);
 }
 
-bool run_command_here(const Call& call) {
-  const CommandEntry* entry = find_command(call.name());
+bool run_command_here(IncomingCall call, DataFileWriter& writer) {
+  const CommandEntry* entry = find_command(call.name);
   if (!entry) return false;
-  run_answering_once(entry->run, call);
+  if (entry->saves) {
+    writer.save_here(pending_save(std::move(call), *entry->saves), entry->saves->serve);
+  } else if (auto read = call.read()) {
+    run_answering_once(entry->run, *read);
+  }
   return true;
 }
 

@@ -5,8 +5,9 @@
 namespace welm {
 
 void command_latest_release(const Call& call) {
-  const AppState& state = call.state();
-  auto release = fetch_release_info(*state.api_client, state.origins.release);
+  const auto client = call.http_client(&AppState::api_client);
+  if (!client) return;
+  auto release = fetch_release_info(*client, call.state().origins.release);
   if (!release) return call.reject(release.error());
   call.resolve(*release);
 }

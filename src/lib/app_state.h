@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/data_folder.h"
 #include "lib/http_client.h"
 
 namespace welm {
@@ -22,7 +23,8 @@ struct ServiceOrigins {
 };
 
 struct AppState {
-  std::filesystem::path data_dir;
+  // Found once, when the program takes its lock: every load and save goes there.
+  DataFolder data_dir;
   std::shared_ptr<const HttpClient> api_client;
   std::shared_ptr<const HttpClient> site_client;
   ServiceOrigins origins;

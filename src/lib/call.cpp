@@ -15,6 +15,20 @@ std::string invalid_type(const json& value, const std::string& expected) {
   return "invalid type: " + describe_json_value(value) + ", expected " + expected;
 }
 
+// Counts what the serializer writes, and keeps none of it.
+class CountingOutput : public nlohmann::detail::output_adapter_protocol<char> {
+ public:
+  void write_character(char) override { ++count; }
+  void write_characters(const char*, std::size_t length) override { count += length; }
+  size_t count = 0;
+};
+
+// Writes the compact text of `value` as `dump` does.
+void write_compact(const ordered_json& value, nlohmann::detail::output_adapter_t<char> out) {
+  nlohmann::detail::serializer<ordered_json> serializer(std::move(out), ' ', json::error_handler_t::replace);
+  serializer.dump(value, false, false, 0);
+}
+
 }  // namespace
 
 std::string describe_json_value(const json& value) {
@@ -60,6 +74,18 @@ void Call::resolve(const json& value) const {
   deliver(true, value.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
+void Call::resolve_large(ordered_json&& value) const {
+  if (answered()) return;
+  // Counted first: a text grown step by step stands in memory twice at each step.
+  auto counter = std::make_shared<CountingOutput>();
+  write_compact(value, counter);
+  std::string text;
+  text.reserve(counter->count + answer_room);
+  write_compact(value, nlohmann::detail::output_adapter<char>(text));
+  value = nullptr;
+  deliver(true, std::move(text));
+}
+
 void Call::resolve_text(std::string text) const { deliver(true, std::move(text)); }
 
 void Call::reject(const std::string& text) const {
@@ -68,6 +94,12 @@ void Call::reject(const std::string& text) const {
 
 void Call::emit(const std::string& event, const ordered_json& payload) const {
   responder_->emit(event, payload.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+std::shared_ptr<const HttpClient> Call::http_client(std::shared_ptr<const HttpClient> AppState::*which) const {
+  std::shared_ptr<const HttpClient> client = state_ ? (*state_).*which : nullptr;
+  if (!client) reject("Interner Fehler: kein HTTP-Client");
+  return client;
 }
 
 const json* Call::find_arg(const std::string& key) const {
@@ -139,15 +171,23 @@ std::optional<std::vector<std::string>> Call::arg_string_list(const std::string&
   return list;
 }
 
+std::string internal_error_text(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return std::string("Interner Fehler: ") + e.what();
+  } catch (...) {
+    return "Interner Fehler";
+  }
+}
+
 void run_answering_once(CommandFn run, const Call& call) {
   try {
     run(call);
-  } catch (const std::exception& error) {
-    call.reject(std::string("Interner Fehler: ") + error.what());
   } catch (...) {
-    call.reject("Interner Fehler");
+    call.reject(internal_error_text(std::current_exception()));
   }
-  if (!call.answered()) call.reject("Interner Fehler: keine Antwort");
+  if (!call.answered()) call.reject(no_answer_text);
 }
 
 std::optional<Call> IncomingCall::read() const {

@@ -3,6 +3,7 @@
 // channel that takes exactly one answer. Events to the page go the same way.
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +16,11 @@
 #include "lib/result.h"
 
 namespace welm {
+
+// Room that the text of a large answer leaves free behind itself: on the way
+// to the page the answer goes into its envelope, and the envelope into the
+// arguments of the page function that brings it, in the same buffer.
+inline constexpr size_t answer_room = 80;
 
 // Where answers and events of calls go: the page in the window, or a test.
 class Responder {
@@ -41,6 +47,10 @@ class Call {
   // as `json`, whose keys are sorted.
   void resolve(const nlohmann::ordered_json& value) const;
   void resolve(const nlohmann::json& value) const;
+  // The same for a value of megabytes, given up: its text is written once,
+  // at its final size and with `answer_room` to spare, and the value is let
+  // go before the text goes on.
+  void resolve_large(nlohmann::ordered_json&& value) const;
   // A success value already written as compact JSON text.
   void resolve_text(std::string text) const;
   void reject(const std::string& text) const;
@@ -56,6 +66,11 @@ class Call {
   std::optional<std::vector<std::string>> arg_string_list(const std::string& key) const;
   std::optional<nlohmann::json> arg_json(const std::string& key) const;
 
+  // The served state's client that `which` names (`&AppState::api_client` or
+  // `&AppState::site_client`). Without one the call is refused, with the same
+  // text whichever command asks, and nothing is given.
+  std::shared_ptr<const HttpClient> http_client(std::shared_ptr<const HttpClient> AppState::*which) const;
+
  private:
   void deliver(bool ok, std::string json) const;
   const nlohmann::json* find_arg(const std::string& key) const;
@@ -70,8 +85,15 @@ class Call {
 
 using CommandFn = void (*)(const Call&);
 
-// Runs `run` so that the call answers exactly once, whatever happens inside it.
+// Runs `run` so that the call answers exactly once, whatever happens inside it:
+// a call it leaves unanswered is refused with `internal_error_text` of what
+// it threw, or with `no_answer_text`.
 void run_answering_once(CommandFn run, const Call& call);
+
+// "Interner Fehler: {what}" for an exception that escaped a command,
+// "Interner Fehler" for anything else thrown.
+std::string internal_error_text(const std::exception_ptr& error);
+inline constexpr char no_answer_text[] = "Interner Fehler: keine Antwort";
 
 // A call whose arguments are still to be read: the page's message may hold a
 // whole document, so it is parsed on the thread that runs the command.

@@ -4,23 +4,21 @@
 // a load therefore sees every save sent before it, and never half of one.
 #include <condition_variable>
 #include <deque>
-#include <filesystem>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "lib/call.h"
+#include "lib/data_folder.h"
 #include "lib/result.h"
 
 namespace welm {
-
-// The document of a save with the given arguments, or the text the call is
-// refused with.
-using DocumentReader = Result<nlohmann::json, std::string> (*)(nlohmann::json args);
 
 // One save waiting for the writer. Its document is read (the page's message
 // parsed) on the writer, and only when it is to be written.
@@ -32,8 +30,14 @@ struct PendingSave {
 
 class DataFileWriter {
  public:
-  using Store = std::function<Result<Nothing, std::string>(const std::filesystem::path& data_dir,
-                                                            const nlohmann::json& document)>;
+  using Store =
+      std::function<Result<Nothing, std::string>(const DataFolder& data_dir, const nlohmann::json& document)>;
+  // Serves saves sent one after the other to one folder, oldest first: the
+  // saving command's own rules, storing with `store`. It answers each save;
+  // the writer refuses any it left unanswered, returning or throwing, with
+  // the internal-error text, in the order sent.
+  using SaveBatch = void (*)(std::span<PendingSave> saves, const Store& store);
+
   // `store` writes one document durably; tests put a slow disk here.
   explicit DataFileWriter(Store store);
   // Finishes what was handed over, then ends the thread.
@@ -48,22 +52,26 @@ class DataFileWriter {
   // before it; its arguments are read here too.
   void post_call(IncomingCall call, CommandFn command);
 
-  // Serves a save call the way of `post_save`: its arguments, then its
-  // document from them (`read_document`), are read on the writer.
-  void post_save(IncomingCall call, DocumentReader read_document);
+  // Hands `save` to `serve` after everything handed over before it. Saves of
+  // one folder and one `serve` that queued up right behind one another (a
+  // slow disk) are handed over together, in the order sent.
+  void post_save(PendingSave save, SaveBatch serve);
 
-  // Saves in the order sent. Saves that queued up behind a slow disk are
-  // taken together: the last storable one is written, and every earlier one
-  // of them answers with its outcome, after it is on the disk. Each call
-  // gets exactly one answer, in the order the calls were made.
-  void post_save(PendingSave save);
+  // Hands `save` alone to `serve` at once, with this writer's store: for a
+  // save read on the writer's thread, in its turn, already.
+  void save_here(PendingSave save, SaveBatch serve);
 
   // Waits until everything handed over so far is done.
   void finish();
 
  private:
-  using Job = std::variant<std::function<void()>, PendingSave>;
+  struct QueuedSave {
+    PendingSave save;
+    SaveBatch serve;
+  };
+  using Job = std::variant<std::function<void()>, QueuedSave>;
   void run();
+  void serve_saves(SaveBatch serve, std::span<PendingSave> saves) const;
 
   Store store_;
   std::mutex mutex_;
@@ -77,9 +85,5 @@ class DataFileWriter {
 // The program's writer, storing with the data file's store. Lives as long as
 // the process.
 DataFileWriter& data_file_writer();
-
-// Stores one save here, with the checks and answers of the writer's merged
-// saves: for a save read on the writer's thread already.
-void write_save(PendingSave save, const DataFileWriter::Store& store);
 
 }  // namespace welm

@@ -13,29 +13,6 @@ namespace {
 
 OsError last_error() { return OsError{errno}; }
 
-// Closes the descriptor on every path out of a function.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now, reporting the error that a late write may surface only here.
-  std::optional<OsError> close() {
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) return last_error();
-    return std::nullopt;
-  }
-
- private:
-  int fd_;
-};
-
 // Writes, flushes to the disk and closes an open file.
 std::optional<OsError> finish_file(FileDescriptor& file, std::string_view bytes) {
   if (auto error = write_all(file.get(), bytes)) return error;
@@ -43,7 +20,40 @@ std::optional<OsError> finish_file(FileDescriptor& file, std::string_view bytes)
   return file.close();
 }
 
+// Flushes the entries of the folder that holds `name` within `folder`.
+void sync_parent(int folder, const std::filesystem::path& name) {
+  const auto parent = name.parent_path();
+  if (parent.empty()) {
+    sync_folder(folder);
+    return;
+  }
+  FileDescriptor fd(::openat(folder, parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.valid()) ::fsync(fd.get());
+}
+
 }  // namespace
+
+FileDescriptor::~FileDescriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+std::optional<OsError> FileDescriptor::close() {
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && errno != EINTR) return last_error();
+  return std::nullopt;
+}
 
 std::optional<OsError> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -62,8 +72,12 @@ std::string OsError::message() const {
 }
 
 Result<std::string, OsError> read_whole_file(const std::filesystem::path& file) {
+  return read_whole_file(AT_FDCWD, file);
+}
+
+Result<std::string, OsError> read_whole_file(int folder, const std::filesystem::path& name) {
   // Not waiting on a pipe or reading a device forever: only a plain file is read.
-  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  FileDescriptor fd(::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd.valid()) return fail(last_error());
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return fail(last_error());
@@ -90,7 +104,12 @@ Result<std::string, OsError> read_whole_file(const std::filesystem::path& file) 
 }
 
 std::optional<OsError> write_whole_file(const std::filesystem::path& file, std::string_view bytes, mode_t mode) {
-  FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+  return write_whole_file(AT_FDCWD, file, bytes, mode);
+}
+
+std::optional<OsError> write_whole_file(int folder, const std::filesystem::path& name, std::string_view bytes,
+                                        mode_t mode) {
+  FileDescriptor fd(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
   if (!fd.valid()) return last_error();
   // A left-over file keeps its old mode through O_CREAT; narrow it again.
   // Best effort: some file systems have no modes to set.
@@ -99,24 +118,29 @@ std::optional<OsError> write_whole_file(const std::filesystem::path& file, std::
 }
 
 std::optional<OsError> replace_whole_file(const std::filesystem::path& file, std::string_view bytes, mode_t mode) {
+  return replace_whole_file(AT_FDCWD, file, bytes, mode);
+}
+
+std::optional<OsError> replace_whole_file(int folder, const std::filesystem::path& name, std::string_view bytes,
+                                          mode_t mode) {
   // One fixed hidden name per target: a copy cut short by a crash is
   // replaced by the next one, instead of staying behind under a name no
   // later run knows.
-  std::filesystem::path temporary = file;
-  temporary.replace_filename("." + file.filename().string() + ".tmp");
+  std::filesystem::path temporary = name;
+  temporary.replace_filename("." + name.filename().string() + ".tmp");
   // Made anew each time, so that it gets `mode` narrowed by the umask as any
   // new file does, never the mode a left-over one had. A link someone put
   // there is removed, not followed.
-  if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) return last_error();
-  FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+  if (::unlinkat(folder, temporary.c_str(), 0) != 0 && errno != ENOENT) return last_error();
+  FileDescriptor fd(::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
   if (!fd.valid()) return last_error();
   std::optional<OsError> error = finish_file(fd, bytes);
-  if (!error && std::rename(temporary.c_str(), file.c_str()) != 0) error = last_error();
+  if (!error && ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) error = last_error();
   if (error) {
-    ::unlink(temporary.c_str());  // our own half-made file
+    ::unlinkat(folder, temporary.c_str(), 0);  // our own half-made file
     return error;
   }
-  sync_folder(file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path());
+  sync_parent(folder, name);
   return std::nullopt;
 }
 
@@ -137,13 +161,26 @@ void sync_folder(const std::filesystem::path& folder) {
   if (fd.valid()) ::fsync(fd.get());
 }
 
+void sync_folder(int folder) {
+  if (folder == AT_FDCWD) {
+    sync_folder(std::filesystem::path("."));
+    return;
+  }
+  ::fsync(folder);
+}
+
 std::optional<OsError> rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return std::nullopt;
+  return rename_no_replace(AT_FDCWD, from, to);
+}
+
+std::optional<OsError> rename_no_replace(int folder, const std::filesystem::path& from,
+                                         const std::filesystem::path& to) {
+  if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return std::nullopt;
   if (errno != EINVAL && errno != ENOSYS) return last_error();
   // The file system cannot rename without replacing: check, then rename.
   struct stat existing {};
-  if (::lstat(to.c_str(), &existing) == 0) return OsError{EEXIST};
-  if (std::rename(from.c_str(), to.c_str()) != 0) return last_error();
+  if (::fstatat(folder, to.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) return OsError{EEXIST};
+  if (::renameat(folder, from.c_str(), folder, to.c_str()) != 0) return last_error();
   return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <mutex>
 #include <vector>
@@ -272,6 +273,17 @@ std::optional<std::string> ResponseHead::header(std::string_view name) const {
     if (key == name) return value;
   }
   return std::nullopt;
+}
+
+std::optional<std::uint64_t> ResponseHead::announced_length() const {
+  const auto encoding = header("content-encoding");
+  if (encoding && to_lower_ascii(*encoding) != "identity") return std::nullopt;
+  const auto length = header("content-length");
+  if (!length) return std::nullopt;
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(length->data(), length->data() + length->size(), value);
+  if (error != std::errc() || end != length->data() + length->size()) return std::nullopt;
+  return value;
 }
 
 // The transfer handles of one client. curl keeps open connections with the

@@ -3,6 +3,7 @@
 // Idle connections are kept and reused; names and TLS sessions are shared
 // across all requests of a client.
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,6 +43,9 @@ struct ResponseHead {
 
   // First header of that (lower-case) name, if any.
   std::optional<std::string> header(std::string_view name) const;
+  // The size the server announces for the bytes the body will give; none
+  // when it compresses them (then the header counts the compressed bytes).
+  std::optional<std::uint64_t> announced_length() const;
 };
 
 struct HttpRequest {

@@ -1,14 +1,13 @@
 #include "lib/json_stream.h"
 
 #include <atomic>
-#include <istream>
 #include <system_error>
+
+#include "lib/json_events.h"
 
 namespace welm {
 
 namespace {
-
-bool is_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 std::thread start_thread(std::function<void()> body) { return std::thread(std::move(body)); }
 
@@ -20,48 +19,11 @@ JsonStream::ThreadStarter JsonStream::replace_thread_starter(ThreadStarter start
   return thread_starter.exchange(starter);
 }
 
-JsonStream::JsonStream(Handler& handler) : handler_(handler) {}
+JsonStream::JsonStream(Handler& handler, size_t longest_text) : handler_(handler), longest_text_(longest_text) {}
 
 JsonStream::~JsonStream() { close_and_join(); }
 
-// The reader would skip a byte-order mark and take a NUL byte for the end of
-// the text; here both make the text unreadable, as in parse_json_document.
-// The reader also keeps every character between two strings or numbers, so
-// it gets only the first of a run of white space outside strings: one blank
-// separates two values just as well as a million do.
-bool JsonStream::take_in(std::string_view piece) {
-  taken_.resize(piece.size());
-  char* out = taken_.data();
-  for (const char c : piece) {
-    if (c == '\0' || (seen_++ == 0 && c == '\xEF')) return false;
-    if (in_string_) {
-      if (escaped_) {
-        escaped_ = false;
-      } else if (c == '\\') {
-        escaped_ = true;
-      } else if (c == '"') {
-        in_string_ = false;
-      }
-    } else if (is_white_space(c)) {
-      if (after_white_space_) continue;
-      after_white_space_ = true;
-    } else {
-      after_white_space_ = false;
-      in_string_ = c == '"';
-    }
-    *out++ = c;
-  }
-  taken_.resize(static_cast<size_t>(out - taken_.data()));
-  return true;
-}
-
 bool JsonStream::feed(std::string_view piece) {
-  if (bad_bytes_) return false;
-  if (!take_in(piece)) {
-    bad_bytes_ = true;
-    close_and_join();
-    return false;
-  }
   if (!started_) {
     started_ = true;
     try {
@@ -74,10 +36,10 @@ bool JsonStream::feed(std::string_view piece) {
   }
   std::unique_lock lock(mutex_);
   if (ended_) return false;
-  if (taken_.empty()) return true;
-  offered_ = taken_;
+  if (piece.empty()) return true;
+  offered_ = piece;
   changed_.notify_all();
-  // The reader reads `taken_` in place: wait until it is read through.
+  // The reader reads the piece in place: wait until it is read through.
   changed_.wait(lock, [this] { return offered_.empty() || ended_; });
   return !ended_;
 }
@@ -86,7 +48,7 @@ bool JsonStream::finish() {
   if (!started_) return false;  // nothing arrived: no JSON value
   close_and_join();
   std::lock_guard lock(mutex_);
-  return accepted_ && !bad_bytes_;
+  return accepted_;
 }
 
 void JsonStream::close_and_join() {
@@ -101,8 +63,7 @@ void JsonStream::close_and_join() {
 void JsonStream::read() {
   bool accepted = false;
   try {
-    std::istream text(&pieces_);
-    accepted = nlohmann::json::sax_parse(text, &handler_);
+    accepted = read_json_events(pieces_, handler_, longest_text_);
   } catch (...) {
     accepted = false;  // out of memory, or a handler that threw
   }
@@ -125,7 +86,7 @@ JsonStream::Pieces::int_type JsonStream::Pieces::underflow() {
     return traits_type::eof();
   }
   owner_.holding_ = true;
-  // The reader only reads; the buffer is the feeding side's piece as it is.
+  // The reader only reads; the buffer is the fed piece as it is.
   char* begin = const_cast<char*>(owner_.offered_.data());
   setg(begin, begin, begin + owner_.offered_.size());
   return traits_type::to_int_type(*gptr());

@@ -3,6 +3,7 @@
 // never has to be held whole: a SAX handler sees it on a thread of its own.
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <streambuf>
@@ -22,17 +23,19 @@ class JsonStream {
   // does when the system has none to give.
   using ThreadStarter = std::thread (*)(std::function<void()> body);
 
-  // The reader holds each string or number whole, together with the
-  // structure up to the next one; a run of white space reaches it as one
-  // character, so blanks between the values never add up. Its memory
-  // follows the longest such run, which the length of the whole text bounds.
-  explicit JsonStream(Handler& handler);
+  // The reader holds the text or number it is reading and nothing of the
+  // structure or white space around it (lib/json_events.h); a text longer
+  // than `longest_text` bytes reaches the handler cut to its first
+  // `longest_text + 1`, so that its memory stays bounded however long the
+  // text is.
+  explicit JsonStream(Handler& handler, size_t longest_text = SIZE_MAX);
   ~JsonStream();
   JsonStream(const JsonStream&) = delete;
   JsonStream& operator=(const JsonStream&) = delete;
 
-  // Hands the next piece over and waits until it is read. False once the
-  // reading has ended early: the text is no JSON or the handler refused it.
+  // Hands the next piece over and waits until it is read (the reader reads
+  // it in place). False once the reading has ended early: the text is no
+  // JSON or the handler refused it.
   bool feed(std::string_view piece);
 
   // The text is complete. True when it was exactly one JSON value in valid
@@ -60,11 +63,11 @@ class JsonStream {
     JsonStream& owner_;
   };
 
-  bool take_in(std::string_view piece);
   void read();
   void close_and_join();
 
   Handler& handler_;
+  size_t longest_text_;
   Pieces pieces_{*this};
 
   // What the two threads share.
@@ -76,16 +79,9 @@ class JsonStream {
   bool ended_ = false;        // the reading has ended
   bool accepted_ = false;     // its outcome
 
-  // The feeding side's own check of the raw bytes, and the piece as the
-  // reader gets it.
+  // The feeding side's own.
   bool started_ = false;
   bool without_reader_ = false;
-  bool bad_bytes_ = false;
-  size_t seen_ = 0;
-  bool in_string_ = false;
-  bool escaped_ = false;
-  bool after_white_space_ = false;
-  std::string taken_;
   std::thread reader_;
 };
 

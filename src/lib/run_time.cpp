@@ -25,6 +25,9 @@ void give_back_free_memory() {
 #endif
 }
 
+// From this size on a block is mapped apart from the heap.
+constexpr int large_block_bytes = 4 << 20;
+
 // A pool that grows when every worker is busy, up to `max_workers`; idle
 // workers wait for the next task.
 class WorkerPool {
@@ -85,6 +88,17 @@ WorkerPool& worker_pool() {
 }
 
 }  // namespace
+
+void allocate_large_blocks_apart() {
+// The sanitizers' allocator serves every allocation in that build.
+#if defined(__GLIBC__) && !defined(WELM_SANITIZED)
+  // Left to itself the library raises this bound to the largest block freed
+  // so far (up to 32 MiB): after one large page, every later buffer below
+  // that size comes from the heap, and the ones a task frees, a page read
+  // or an answer sent, stay resident beside what it holds until it ends.
+  mallopt(M_MMAP_THRESHOLD, large_block_bytes);
+#endif
+}
 
 bool spawn_task(std::function<void()> task) { return worker_pool().spawn(std::move(task)); }
 

@@ -22,6 +22,11 @@
 
 namespace welm {
 
+// Has the C library give each large block (a page, an answer) memory of its
+// own, which goes back to the system as soon as the block is freed. Called
+// once at the start, before any thread.
+void allocate_large_blocks_apart();
+
 // What a call is told when no thread can be had for it.
 inline constexpr char no_thread_text[] = "Interner Fehler: kein Thread frei";
 

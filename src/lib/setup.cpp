@@ -23,16 +23,22 @@ Result<std::filesystem::path, std::string> resolve_data_dir() {
   return fs::path(home) / ".local" / "share" / app_identifier;
 }
 
-Result<std::shared_ptr<const AppState>, std::string> setup_app_state() {
-  auto state = std::make_shared<AppState>();
+Result<DataFolder, std::string> resolve_data_folder() {
   auto data_dir = resolve_data_dir();
   if (!data_dir) return fail(data_dir.error());
-  state->data_dir = *data_dir;
-  auto api = HttpClient::build(api_client_settings());
-  if (!api) return fail(api.error());
+  return DataFolder(*data_dir);
+}
+
+Result<std::shared_ptr<const AppState>, SetupError> setup_app_state(
+    const Result<DataFolder, std::string>& data_folder, const ClientBuilder& build_client) {
+  auto state = std::make_shared<AppState>();
+  if (!data_folder) return fail(SetupError{SetupError::Kind::data_folder, data_folder.error()});
+  state->data_dir = *data_folder;
+  auto api = build_client(api_client_settings());
+  if (!api) return fail(SetupError{SetupError::Kind::api_client, api.error()});
   state->api_client = *api;
-  auto site = HttpClient::build(site_client_settings());
-  if (!site) return fail("HTTP-Client: " + site.error());
+  auto site = build_client(site_client_settings());
+  if (!site) return fail(SetupError{SetupError::Kind::site_client, site.error()});
   state->site_client = *site;
   state->origins = ServiceOrigins::from_environment();
   return std::shared_ptr<const AppState>(std::move(state));

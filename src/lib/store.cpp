@@ -1,14 +1,15 @@
 #include "lib/store.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
-#include <sys/stat.h>
 
 #include "lib/canonical_json.h"
 #include "lib/file_io.h"
 #include "lib/json_document.h"
 #include "lib/pretty_json.h"
-#include "lib/stored_read_ahead.h"
 
 namespace welm {
 
@@ -17,26 +18,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char data_file_name[] = "welm.json";
+constexpr char temporary_file_name[] = "welm.json.tmp";
+constexpr char backup_file_name[] = "welm.json.bak";
 // The user's data: readable by the user alone.
-constexpr mode_t folder_mode = 0700;
 constexpr mode_t file_mode = 0600;
 
-bool is_present(const fs::path& file) {
+bool is_present(int folder, const std::string& name) {
   struct stat info {};
-  return ::lstat(file.c_str(), &info) == 0;
+  return ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // Renames an unreadable file out of the way of the next saves; nothing is
-// deleted. Notes the new name in `set_aside`.
-void move_aside(const fs::path& file, int64_t now_ms, json& set_aside) {
-  if (!is_present(file)) return;
-  const std::string base = file.string() + ".broken-" + std::to_string(now_ms);
+// deleted. Notes the new name, as a path in `data_dir`, in `set_aside`.
+void move_aside(const DataFolder& data_dir, int folder, const std::string& name, int64_t now_ms, json& set_aside) {
+  if (!is_present(folder, name)) return;
+  const std::string base = name + ".broken-" + std::to_string(now_ms);
   for (int n = 1; n < 100; ++n) {
-    const fs::path target = n == 1 ? fs::path(base) : fs::path(base + "-" + std::to_string(n));
-    const auto error = rename_no_replace(file, target);
+    const std::string target = n == 1 ? base : base + "-" + std::to_string(n);
+    const auto error = rename_no_replace(folder, name, target);
     if (!error) {
-      set_aside.push_back(target.string());
+      set_aside.push_back((data_dir.path() / target).string());
       return;
     }
     if (error->code != EEXIST) return;
@@ -48,11 +49,13 @@ std::string save_failed(const OsError& error) { return "Speichern fehlgeschlagen
 }  // namespace
 
 fs::path data_file_path(const fs::path& data_dir) { return data_dir / data_file_name; }
-fs::path temporary_file_path(const fs::path& data_dir) { return data_dir / "welm.json.tmp"; }
-fs::path backup_file_path(const fs::path& data_dir) { return data_dir / "welm.json.bak"; }
+fs::path temporary_file_path(const fs::path& data_dir) { return data_dir / temporary_file_name; }
+fs::path backup_file_path(const fs::path& data_dir) { return data_dir / backup_file_name; }
 
-std::optional<std::string> read_state_file(const fs::path& file) {
-  auto text = read_whole_file(file);
+std::optional<std::string> read_state_file(const fs::path& file) { return read_state_file(AT_FDCWD, file); }
+
+std::optional<std::string> read_state_file(int folder, const fs::path& name) {
+  auto text = read_whole_file(folder, name);
   if (!text) return std::nullopt;
   return state_text(*text);
 }
@@ -66,16 +69,19 @@ std::optional<std::string> state_text(const std::string& text) {
   return value->dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::string read_stored_document(const fs::path& data_dir, int64_t now_ms) {
-  if (auto ahead = take_stored_document_read_ahead(data_dir)) return std::move(*ahead);
-  if (auto answer = read_state_file(data_file_path(data_dir))) return std::move(*answer);
+std::string read_stored_document(const DataFolder& data_dir, int64_t now_ms) {
+  // No folder yet: a first start.
+  const auto opened = data_dir.for_reading();
+  if (!opened) return "{}";
+  const int folder = opened->get();
+  if (auto answer = read_state_file(folder, data_file_name)) return std::move(*answer);
   // The next saves would copy an unreadable data file over the backup and
   // then replace it: keep it under a name no save touches.
   json set_aside = json::array();
-  move_aside(data_file_path(data_dir), now_ms, set_aside);
-  auto backup = read_state_file(backup_file_path(data_dir));
+  move_aside(data_dir, folder, data_file_name, now_ms, set_aside);
+  auto backup = read_state_file(folder, backup_file_name);
   // The page starts afresh on an empty object and saves it soon.
-  if (!backup) move_aside(backup_file_path(data_dir), now_ms, set_aside);
+  if (!backup) move_aside(data_dir, folder, backup_file_name, now_ms, set_aside);
   if (set_aside.empty()) return backup ? std::move(*backup) : "{}";
   // The names of the files set aside take their place among the sorted keys.
   json answer = backup ? parse_json_document(*backup).value() : json::object();
@@ -87,9 +93,9 @@ bool is_storable_document(const json& data) { return data.is_object() && json_de
 
 std::string state_file_text(const json& document) { return pretty_json_text(document); }
 
-Result<Nothing, std::string> store_document(const fs::path& data_dir, const json& data) {
-  if (auto error = create_folders(data_dir, folder_mode))
-    return fail("Ordner " + data_dir.string() + ": " + error->message());
+Result<Nothing, std::string> store_document(const DataFolder& data_dir, const json& data) {
+  const auto opened = data_dir.for_writing();
+  if (!opened) return fail(opened.error());
   std::string text;
   try {
     text = state_file_text(data);
@@ -97,17 +103,19 @@ Result<Nothing, std::string> store_document(const fs::path& data_dir, const json
     return fail(std::string(error.what()));
   }
 
-  const fs::path data_file = data_file_path(data_dir);
-  const fs::path temporary = temporary_file_path(data_dir);
+  // Every file is named within the folder opened above, never by its path.
+  const int folder = opened->get();
   // Flushed to the disk before the rename, so that after a crash the data
   // file is the old document or the new one, never a part of either.
-  if (auto error = write_whole_file(temporary, text, file_mode)) return fail(save_failed(*error));
-  if (is_present(data_file)) {
+  if (auto error = write_whole_file(folder, temporary_file_name, text, file_mode)) return fail(save_failed(*error));
+  if (is_present(folder, data_file_name)) {
     // A failed copy leaves the backup as it was; the save goes on.
-    if (auto old = read_whole_file(data_file)) (void)replace_whole_file(backup_file_path(data_dir), *old, file_mode);
+    if (auto old = read_whole_file(folder, data_file_name)) {
+      (void)replace_whole_file(folder, backup_file_name, *old, file_mode);
+    }
   }
-  if (std::rename(temporary.c_str(), data_file.c_str()) != 0) return fail(save_failed(OsError{errno}));
-  sync_folder(data_dir);
+  if (::renameat(folder, temporary_file_name, folder, data_file_name) != 0) return fail(save_failed(OsError{errno}));
+  sync_folder(folder);
   return Nothing{};
 }
 

@@ -9,9 +9,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lib/data_folder.h"
 #include "lib/result.h"
 
 namespace welm {
+
+// The data file's name in the data folder.
+inline constexpr char data_file_name[] = "welm.json";
 
 std::filesystem::path data_file_path(const std::filesystem::path& data_dir);
 std::filesystem::path temporary_file_path(const std::filesystem::path& data_dir);
@@ -21,6 +25,8 @@ std::filesystem::path backup_file_path(const std::filesystem::path& data_dir);
 // sorted, or nothing when the file is missing, unreadable, not one JSON
 // value or not an object.
 std::optional<std::string> read_state_file(const std::filesystem::path& file);
+// The same for a file named within an open folder.
+std::optional<std::string> read_state_file(int folder, const std::filesystem::path& name);
 // The same for the text of such a file.
 std::optional<std::string> state_text(const std::string& text);
 
@@ -33,21 +39,23 @@ inline constexpr char set_aside_key[] = "setAside";
 // there but unreadable is first renamed to "welm.json.broken-<now_ms>" (and
 // likewise an unreadable backup when it is skipped too), so that the next
 // saves cannot overwrite it; the answer then carries the full paths of the
-// renamed files under `set_aside_key`. A text read ahead of it
-// (lib/stored_read_ahead.h) is taken when the file is still the one read.
-std::string read_stored_document(const std::filesystem::path& data_dir, int64_t now_ms);
+// renamed files under `set_aside_key`. Without a folder (none made yet), an
+// empty object. The page's load takes a text read ahead of it when it can
+// (lib/stored_read_ahead.h).
+std::string read_stored_document(const DataFolder& data_dir, int64_t now_ms);
 
-// An object no deeper than a load reads. The writer's saves check it, the one
-// road every save takes.
+// An object no deeper than a load reads. `save_state` checks it for every
+// save before anything is stored.
 bool is_storable_document(const nlohmann::json& data);
 
 // The stored form: two-space indents, keys sorted, shortest numbers, no line
 // end at the end.
 std::string state_file_text(const nlohmann::json& document);
 
-// Writes the temporary file, copies the data file to the backup, renames the
-// temporary file over the data file. Fails with the page's German text.
+// Makes the folder when missing, writes the temporary file, copies the data
+// file to the backup, renames the temporary file over the data file; all in
+// the folder as `data_dir` found it. Fails with the page's German text.
 // `data` is storable (`is_storable_document`): a deeper one would not load.
-Result<Nothing, std::string> store_document(const std::filesystem::path& data_dir, const nlohmann::json& data);
+Result<Nothing, std::string> store_document(const DataFolder& data_dir, const nlohmann::json& data);
 
 }  // namespace welm

@@ -19,8 +19,8 @@ namespace {
 // ---------------------------------------------------------------------------
 // Characters and percent-encoding
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-constexpr int kEof = -1;
+constexpr char hex_digits[] = "0123456789ABCDEF";
+constexpr int end_of_input = -1;
 
 bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
@@ -51,8 +51,8 @@ bool in_encode_set(unsigned char c, EncodeSet set) {
 
 void append_percent_encoded(std::string& out, unsigned char c) {
   out += '%';
-  out += kHexDigits[c >> 4];
-  out += kHexDigits[c & 0xF];
+  out += hex_digits[c >> 4];
+  out += hex_digits[c & 0xF];
 }
 
 // The input is worked on as UTF-8 bytes: every byte of a multi-byte sequence
@@ -120,7 +120,7 @@ std::optional<uint16_t> default_port(std::string_view scheme) {
 // Hosts
 
 // Large enough to fail every range check, small enough never to overflow.
-constexpr uint64_t kSaturated = uint64_t{1} << 40;
+constexpr uint64_t saturated = uint64_t{1} << 40;
 
 std::optional<uint64_t> parse_ipv4_number(std::string_view text) {
   if (text.empty()) return std::nullopt;
@@ -136,7 +136,7 @@ std::optional<uint64_t> parse_ipv4_number(std::string_view text) {
   for (char c : text) {
     const bool fits = radix == 16 ? is_hex(c) : is_digit(c) && static_cast<uint64_t>(c - '0') < radix;
     if (!fits) return std::nullopt;
-    value = std::min(value * radix + static_cast<uint64_t>(hex_value(c)), kSaturated);
+    value = std::min(value * radix + static_cast<uint64_t>(hex_value(c)), saturated);
   }
   return value;
 }
@@ -184,14 +184,14 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view text) {
   size_t piece = 0;
   std::optional<size_t> compress;
   size_t i = 0;
-  const auto at = [&](size_t index) { return index < text.size() ? static_cast<unsigned char>(text[index]) : kEof; };
+  const auto at = [&](size_t index) { return index < text.size() ? static_cast<unsigned char>(text[index]) : end_of_input; };
 
   if (at(i) == ':') {
     if (at(i + 1) != ':') return std::nullopt;
     i += 2;
     compress = ++piece;
   }
-  while (at(i) != kEof) {
+  while (at(i) != end_of_input) {
     if (piece == 8) return std::nullopt;
     if (at(i) == ':') {
       if (compress) return std::nullopt;
@@ -211,7 +211,7 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view text) {
       i -= length;
       if (piece > 6) return std::nullopt;
       int numbers_seen = 0;
-      while (at(i) != kEof) {
+      while (at(i) != end_of_input) {
         if (numbers_seen > 0) {
           if (at(i) != '.' || numbers_seen >= 4) return std::nullopt;
           ++i;
@@ -239,8 +239,8 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view text) {
     }
     if (at(i) == ':') {
       ++i;
-      if (at(i) == kEof) return std::nullopt;
-    } else if (at(i) != kEof) {
+      if (at(i) == end_of_input) return std::nullopt;
+    } else if (at(i) != end_of_input) {
       return std::nullopt;
     }
     address[piece++] = static_cast<uint16_t>(value);
@@ -282,12 +282,12 @@ std::string serialize_ipv6(const Ipv6Address& address) {
       skipping_zeros = true;
       continue;
     }
-    static constexpr char kLowerHex[] = "0123456789abcdef";
+    static constexpr char lower_hex[] = "0123456789abcdef";
     bool started = false;
     for (int shift = 12; shift >= 0; shift -= 4) {
       const int digit = (address[i] >> shift) & 0xF;
       if (digit != 0 || started || shift == 0) {
-        out += kLowerHex[digit];
+        out += lower_hex[digit];
         started = true;
       }
     }
@@ -349,10 +349,10 @@ std::optional<std::string> domain_to_ascii(const std::string& domain) {
     length = convert(out, info, status);
   }
   // Label and name lengths and hyphen placement are not checked by browsers.
-  constexpr uint32_t kTolerated = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
+  constexpr uint32_t tolerated = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
                                   UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
                                   UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
-  if (U_FAILURE(status) || (info.errors & ~kTolerated) != 0 || length <= 0) return std::nullopt;
+  if (U_FAILURE(status) || (info.errors & ~tolerated) != 0 || length <= 0) return std::nullopt;
   out.resize(static_cast<size_t>(length));
   return out;
 }
@@ -513,7 +513,7 @@ class UrlParser {
     std::ptrdiff_t steps_left = 8 * end + 64;
     for (;; ++pointer_) {
       if (--steps_left < 0) return std::nullopt;
-      const int c = pointer_ < end ? static_cast<unsigned char>(input_[static_cast<size_t>(pointer_)]) : kEof;
+      const int c = pointer_ < end ? static_cast<unsigned char>(input_[static_cast<size_t>(pointer_)]) : end_of_input;
       if (!step(c)) return std::nullopt;
       if (pointer_ >= end) break;
     }
@@ -657,7 +657,7 @@ class UrlParser {
             start_query(state_);
           } else if (c == '#') {
             start_fragment(state_);
-          } else if (c != kEof) {
+          } else if (c != end_of_input) {
             url_.query.reset();
             shorten_path();
             state_ = State::path;
@@ -709,7 +709,7 @@ class UrlParser {
             append_encoded(password_token_seen_ ? url_.password : url_.username, b, EncodeSet::userinfo);
           }
           buffer_.clear();
-        } else if (c == kEof || is_slash(c) || c == '?' || c == '#') {
+        } else if (c == end_of_input || is_slash(c) || c == '?' || c == '#') {
           if (at_sign_seen_ && buffer_.empty()) return false;  // credentials without a host
           pointer_ -= static_cast<std::ptrdiff_t>(buffer_.size()) + 1;
           buffer_.clear();
@@ -727,7 +727,7 @@ class UrlParser {
           url_.host = std::move(host);
           buffer_.clear();
           state_ = State::port;
-        } else if (c == kEof || is_slash(c) || c == '?' || c == '#') {
+        } else if (c == end_of_input || is_slash(c) || c == '?' || c == '#') {
           --pointer_;
           if (special() && buffer_.empty()) return false;
           auto host = parse_host(buffer_, !special());
@@ -744,9 +744,9 @@ class UrlParser {
 
       case State::port:
         if (is_digit(c)) {
-          port_ = std::min<uint64_t>(port_ * 10 + static_cast<uint64_t>(c - '0'), kSaturated);
+          port_ = std::min<uint64_t>(port_ * 10 + static_cast<uint64_t>(c - '0'), saturated);
           buffer_ += static_cast<char>(c);
-        } else if (c == kEof || is_slash(c) || c == '?' || c == '#') {
+        } else if (c == end_of_input || is_slash(c) || c == '?' || c == '#') {
           if (!buffer_.empty()) {
             if (port_ > 65535) return false;
             const auto port = static_cast<uint16_t>(port_);
@@ -778,7 +778,7 @@ class UrlParser {
             start_query(state_);
           } else if (c == '#') {
             start_fragment(state_);
-          } else if (c != kEof) {
+          } else if (c != end_of_input) {
             url_.query.reset();
             if (!starts_with_windows_drive_letter(rest_from(pointer_))) {
               shorten_path();
@@ -811,7 +811,7 @@ class UrlParser {
         return true;
 
       case State::file_host:
-        if (c == kEof || c == '/' || c == '\\' || c == '?' || c == '#') {
+        if (c == end_of_input || c == '/' || c == '\\' || c == '?' || c == '#') {
           --pointer_;
           if (is_windows_drive_letter(buffer_)) {
             state_ = State::path;  // "C|" is a path, not a host; the buffer carries over
@@ -839,14 +839,14 @@ class UrlParser {
           start_query(state_);
         } else if (c == '#') {
           start_fragment(state_);
-        } else if (c != kEof) {
+        } else if (c != end_of_input) {
           state_ = State::path;
           if (c != '/') --pointer_;
         }
         return true;
 
       case State::path:
-        if (c == kEof || is_slash(c) || c == '?' || c == '#') {
+        if (c == end_of_input || is_slash(c) || c == '?' || c == '#') {
           const bool slash = is_slash(c);
           if (is_double_dot(buffer_)) {
             shorten_path();
@@ -876,7 +876,7 @@ class UrlParser {
           const std::string_view rest = remaining();
           const bool before_suffix = !rest.empty() && (rest.front() == '?' || rest.front() == '#');
           url_.opaque_path += before_suffix ? "%20" : " ";
-        } else if (c != kEof) {
+        } else if (c != end_of_input) {
           append_encoded(url_.opaque_path, static_cast<char>(c), EncodeSet::c0_control);
         }
         return true;
@@ -885,13 +885,13 @@ class UrlParser {
         // Each byte is encoded by itself, so it goes straight into the query.
         if (c == '#') {
           start_fragment(state_);
-        } else if (c != kEof) {
+        } else if (c != end_of_input) {
           append_encoded(*url_.query, static_cast<char>(c), special() ? EncodeSet::special_query : EncodeSet::query);
         }
         return true;
 
       case State::fragment:
-        if (c != kEof) append_encoded(*url_.fragment, static_cast<char>(c), EncodeSet::fragment);
+        if (c != end_of_input) append_encoded(*url_.fragment, static_cast<char>(c), EncodeSet::fragment);
         return true;
     }
     return false;

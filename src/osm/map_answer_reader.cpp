@@ -11,28 +11,60 @@ using nlohmann::json;
 // What one kept value costs beyond its text.
 constexpr size_t value_overhead = 64;
 
+// The longest member name looked for outside tags and ids ("elements"): a
+// longer key is none of them and is not held.
+constexpr size_t longest_name = 8;
+
 bool is_coordinate(const std::string& key) { return key == "lat" || key == "lon"; }
 
-size_t text_size(const json& value) { return value.is_string() ? value.get_ref<const std::string&>().size() : 0; }
+// What `value` costs as kept: its texts and keys, and each value beyond them.
+size_t cost_of(const json& value) {
+  size_t cost = value_overhead;
+  if (value.is_string()) {
+    cost += value.get_ref<const std::string&>().size();
+  } else if (value.is_object()) {
+    for (const auto& [key, member] : value.items()) cost += key.size() + cost_of(member);
+  } else if (value.is_array()) {
+    for (const json& part : value) cost += cost_of(part);
+  }
+  return cost;
+}
 
 }  // namespace
 
-bool MapAnswerReader::count(size_t bytes) {
-  element_bytes_ += bytes + value_overhead;
+bool MapAnswerReader::add(size_t bytes) {
+  element_bytes_ += bytes;
   if (element_bytes_ > max_element_bytes) too_much_ = true;
   return !too_much_;
 }
 
-json& MapAnswerReader::id_slot() {
-  json& parent = *id_path_.back();
-  if (parent.is_array()) {
-    parent.push_back(nullptr);
-    return parent.back();
-  }
-  return parent[levels_.back().key];
+// A member given again replaces the one before, as in a parsed object, and
+// what that one cost is counted no more.
+void MapAnswerReader::drop(json& object, const std::string& key) {
+  if (!object.is_object()) return;
+  const auto found = object.find(key);
+  if (found == object.end()) return;
+  element_bytes_ -= key.size() + cost_of(*found);
+  object.erase(found);
 }
 
-// Later members of the same name replace earlier ones, as in a parsed object.
+// A list or object put here is counted empty; what goes into it later is
+// counted as it comes.
+bool MapAnswerReader::put(json& object, const std::string& key, json value) {
+  drop(object, key);
+  if (!add(key.size() + cost_of(value))) return false;
+  object[key] = std::move(value);
+  return true;
+}
+
+bool MapAnswerReader::put_id_part(json value) {
+  json& parent = *id_path_.back();
+  if (parent.is_object()) return put(parent, levels_.back().key, std::move(value));
+  if (!add(cost_of(value))) return false;
+  parent.push_back(std::move(value));
+  return true;
+}
+
 bool MapAnswerReader::scalar(json value) {
   if (levels_.empty()) return true;  // an answer that is no object has no elements
   const Level& level = levels_.back();
@@ -46,39 +78,29 @@ bool MapAnswerReader::scalar(json value) {
       }
       return true;
     case Role::element:
-      if (key == "type") {
-        if (!value.is_string()) {
-          element_.erase("type");
-          return true;
-        }
-      } else if (is_coordinate(key)) {
-        if (!value.is_number()) value = nullptr;  // there, but no number: the element is dropped
-      } else if (key == "center") {
-        element_.erase("center");
+      if (key == "center" || (key == "type" && !value.is_string())) {
+        drop(element_, key);
         return true;
+      }
+      if (is_coordinate(key)) {
+        if (!value.is_number()) value = nullptr;  // there, but no number: the element is dropped
       } else if (key == "tags") {
         value = nullptr;  // there, but no object: every tag reads empty
-      } else if (key != "id") {
+      } else if (key != "id" && key != "type") {
         return true;
       }
-      if (!count(key.size() + text_size(value))) return false;
-      element_[key] = std::move(value);
-      return true;
+      return put(element_, key, std::move(value));
     case Role::centre:
-      if (is_coordinate(key)) element_["center"][key] = value.is_number() ? std::move(value) : json();
-      return true;
+      if (!is_coordinate(key)) return true;
+      return put(element_["center"], key, value.is_number() ? std::move(value) : json());
     case Role::tags:
       if (!value.is_string()) {
-        element_["tags"].erase(key);
+        drop(element_["tags"], key);
         return true;
       }
-      if (!count(key.size() + text_size(value))) return false;
-      element_["tags"][key] = std::move(value);
-      return true;
+      return put(element_["tags"], key, std::move(value));
     case Role::id:
-      if (!count(text_size(value))) return false;
-      id_slot() = std::move(value);
-      return true;
+      return put_id_part(std::move(value));
     default:
       return true;
   }
@@ -88,6 +110,7 @@ MapAnswerReader::Role MapAnswerReader::role_of_child(bool object) {
   if (levels_.empty()) return object ? Role::answer : Role::skipped;
   const Level& parent = levels_.back();
   const std::string& key = parent.key;
+  const json empty = object ? json::object() : json::array();
   switch (parent.role) {
     case Role::answer:
       if (key == "elements") {
@@ -98,45 +121,42 @@ MapAnswerReader::Role MapAnswerReader::role_of_child(bool object) {
       return Role::skipped;
     case Role::elements:
       if (!object) return Role::skipped;
-      element_ = json::object();
+      element_ = json();
       element_bytes_ = 0;
       return Role::element;
     case Role::element:
       if (key == "id") {
-        json& slot = element_["id"];
-        slot = object ? json::object() : json::array();
-        id_path_.assign(1, &slot);
+        if (!put(element_, key, empty)) return Role::skipped;
+        id_path_.assign(1, &element_[key]);
         return Role::id;
       }
       if (key == "center") {
         if (!object) {
-          element_.erase("center");
+          drop(element_, key);
           return Role::skipped;
         }
-        element_["center"] = json::object();
-        return Role::centre;
+        return put(element_, key, empty) ? Role::centre : Role::skipped;
       }
       if (key == "tags") {
         if (!object) {
-          element_["tags"] = nullptr;
+          put(element_, key, nullptr);
           return Role::skipped;
         }
-        element_["tags"] = json::object();
-        return Role::tags;
+        return put(element_, key, empty) ? Role::tags : Role::skipped;
       }
-      if (key == "type") element_.erase("type");
-      if (is_coordinate(key)) element_[key] = nullptr;
+      if (key == "type") drop(element_, key);
+      if (is_coordinate(key)) put(element_, key, nullptr);
       return Role::skipped;
     case Role::centre:
-      if (is_coordinate(key)) element_["center"][key] = nullptr;
+      if (is_coordinate(key)) put(element_["center"], key, nullptr);
       return Role::skipped;
     case Role::tags:
-      element_["tags"].erase(key);
+      drop(element_["tags"], key);
       return Role::skipped;
     case Role::id: {
-      json& slot = id_slot();
-      slot = object ? json::object() : json::array();
-      id_path_.push_back(&slot);
+      if (!put_id_part(empty)) return Role::skipped;
+      json& id_parent = *id_path_.back();
+      id_path_.push_back(id_parent.is_object() ? &id_parent[key] : &id_parent.back());
       return Role::id;
     }
     default:
@@ -148,7 +168,7 @@ bool MapAnswerReader::open(bool object) {
   // Too deep counts as unreadable, like every JSON text from outside.
   if (levels_.size() >= static_cast<size_t>(max_json_depth)) return false;
   const Role role = role_of_child(object);
-  if (role == Role::id && !count(0)) return false;
+  if (too_much_) return false;
   levels_.push_back({role, {}});
   return true;
 }
@@ -176,9 +196,14 @@ bool MapAnswerReader::start_array(std::size_t) { return open(false); }
 bool MapAnswerReader::end_object() { return close(); }
 bool MapAnswerReader::end_array() { return close(); }
 
+// Outside tags and ids a key is only compared with the names read, so one
+// that is longer than all of them (or under a member nobody reads) is not
+// held: an answer's keys may be as long as its texts.
 bool MapAnswerReader::key(string_t& value) {
-  if (levels_.back().role == Role::id && !count(value.size())) return false;
-  levels_.back().key = std::move(value);
+  Level& level = levels_.back();
+  const bool kept = level.role == Role::tags || level.role == Role::id ||
+                    (level.role != Role::skipped && value.size() <= longest_name);
+  level.key = kept ? std::move(value) : std::string();
   return true;
 }
 

@@ -30,8 +30,13 @@ class ElementSink {
 class MapAnswerReader : public nlohmann::json_sax<nlohmann::json> {
  public:
   // What is kept of one element, at most: far beyond the largest element of
-  // the map data (a few hundred tags of at most 255 characters).
+  // the map data (a few hundred tags of at most 255 characters). A member
+  // given again replaces the earlier one and counts once.
   static constexpr size_t max_element_bytes = 8 * 1024 * 1024;
+
+  // No longer text is ever kept (it would not fit into an element), so the
+  // stream reading the answer may cut longer ones there (JsonStream).
+  static constexpr size_t longest_text = max_element_bytes;
 
   explicit MapAnswerReader(ElementSink& sink) : sink_(sink) {}
 
@@ -62,20 +67,22 @@ class MapAnswerReader : public nlohmann::json_sax<nlohmann::json> {
   enum class Role { skipped, answer, elements, element, centre, tags, id };
   struct Level {
     Role role;
-    std::string key;  // the member whose value comes next (objects)
+    std::string key;  // the member whose value comes next (objects), where it matters
   };
 
   bool scalar(nlohmann::json value);
   bool open(bool object);
   bool close();
-  bool count(size_t bytes);
   Role role_of_child(bool object);
-  nlohmann::json& id_slot();
+  bool add(size_t bytes);
+  bool put(nlohmann::json& object, const std::string& key, nlohmann::json value);
+  void drop(nlohmann::json& object, const std::string& key);
+  bool put_id_part(nlohmann::json value);
 
   ElementSink& sink_;
   std::vector<Level> levels_;
-  nlohmann::json element_;
-  size_t element_bytes_ = 0;
+  nlohmann::json element_;  // null until a member is kept
+  size_t element_bytes_ = 0;  // what is kept of it, as `put` counts
   std::vector<nlohmann::json*> id_path_;  // the open lists and objects of an id
   bool cut_short_ = false;
   bool too_much_ = false;

@@ -37,7 +37,7 @@ Attempt ask_server(const HttpClient& client, const std::string& origin,
 
   sink.restart();
   MapAnswerReader reader(sink);
-  JsonStream stream(reader);
+  JsonStream stream(reader, MapAnswerReader::longest_text);
   size_t received = 0;
   bool too_large = false;
   const auto exchange = client.send(

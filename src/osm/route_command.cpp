@@ -39,10 +39,11 @@ void command_plan_route(const Call& call) {
 
   std::optional<GeoPoint> home;
   const std::string_view home_place = trim_white_space(*home_text);
-  const AppState& state = call.state();
-  if (!home_place.empty() && state.api_client) {
+  if (!home_place.empty()) {
+    const auto client = call.http_client(&AppState::api_client);
+    if (!client) return;
     // An unknown or unreachable home only drops the start of the route.
-    if (const auto found = lookup_place(*state.api_client, state.origins.photon, home_place)) {
+    if (const auto found = lookup_place(*client, call.state().origins.photon, home_place)) {
       home = GeoPoint{found->lat, found->lon};
     }
   }

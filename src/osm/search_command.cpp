@@ -104,9 +104,10 @@ void command_search(const Call& call) {
   if (cats->empty()) return call.reject("Mindestens eine Branche auswählen.");
   const uint32_t radius = clamp_radius(*radius_arg);
 
+  const auto api_client = call.http_client(&AppState::api_client);
+  if (!api_client) return;
+  const HttpClient& client = *api_client;
   const AppState& state = call.state();
-  if (!state.api_client) return call.reject("Interner Fehler: kein HTTP-Client");
-  const HttpClient& client = *state.api_client;
   const auto resolved = lookup_place(client, state.origins.photon, place);
   if (!resolved) return call.reject(resolved.error());
 

@@ -27,7 +27,7 @@ class GtkStartup final : public StartupToolkit {
     return gtk_init_check(&argc, &argv);
   }
 
-  Result<FolderOwner, std::string> claim_data_folder(const std::filesystem::path& data_dir) override {
+  Result<FolderOwner, std::string> claim_data_folder(const DataFolder& data_dir) override {
     return welm::claim_data_folder(data_dir);
   }
 

@@ -53,37 +53,13 @@ GtkPageView::GtkPageView(WebKitWebView* view) : view_(WEBKIT_WEB_VIEW(g_object_r
 GtkPageView::~GtkPageView() { g_object_unref(view_); }
 
 void GtkPageView::call_function(std::string_view name, std::vector<PageArgument> arguments) {
-  // The body names the arguments a0, a1, …; the largest text among them is framed where it lies.
+  // The body names the arguments as `page_function_arguments` does: a0, a1, …
   std::string body = "window." + std::string(name) + "(";
-  size_t largest = arguments.size();
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    body += (i ? ", a" : "a") + std::to_string(i);
-    const auto* text = std::get_if<std::string>(&arguments[i]);
-    const auto* chosen = largest < arguments.size() ? std::get_if<std::string>(&arguments[largest]) : nullptr;
-    if (text && (!chosen || text->size() > chosen->size())) largest = i;
-  }
+  for (size_t i = 0; i < arguments.size(); ++i) body += (i ? ", a" : "a") + std::to_string(i);
   body += ");";
-  GVariantDict others;
-  g_variant_dict_init(&others, nullptr);
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    if (i == largest) continue;
-    const std::string key = "a" + std::to_string(i);
-    if (const auto* number = std::get_if<double>(&arguments[i])) {
-      g_variant_dict_insert(&others, key.c_str(), "d", *number);
-    } else {
-      g_variant_dict_insert(&others, key.c_str(), "s", std::get<std::string>(arguments[i]).c_str());
-    }
-  }
   // WebKit only reads the arguments and never sinks a floating reference:
   // passed floating, every call's payload would be kept for good.
-  GVariant* values = nullptr;
-  if (largest < arguments.size()) {
-    auto& text = std::get<std::string>(arguments[largest]);
-    values = arguments_around("a" + std::to_string(largest), std::move(text), others);
-  } else {
-    values = g_variant_dict_end(&others);
-  }
-  g_variant_ref_sink(values);
+  GVariant* values = g_variant_ref_sink(page_function_arguments(std::move(arguments)));
   webkit_web_view_call_async_javascript_function(view_, body.c_str(), -1, values, nullptr, nullptr, nullptr, nullptr,
                                                  nullptr);
   g_variant_unref(values);

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace welm {
@@ -72,6 +74,28 @@ GVariant* arguments_around(std::string_view key, std::string text, GVariantDict&
   auto* owned = new std::string(std::move(text));
   return g_variant_new_from_data(G_VARIANT_TYPE_VARDICT, owned->data(), owned->size(), trusted,
                                  [](gpointer done) { delete static_cast<std::string*>(done); }, owned);
+}
+
+GVariant* page_function_arguments(std::vector<PageArgument> arguments) {
+  size_t largest = arguments.size();
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const auto* text = std::get_if<std::string>(&arguments[i]);
+    const auto* chosen = largest < arguments.size() ? std::get_if<std::string>(&arguments[largest]) : nullptr;
+    if (text && (!chosen || text->size() > chosen->size())) largest = i;
+  }
+  GVariantDict others;
+  g_variant_dict_init(&others, nullptr);
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (i == largest) continue;
+    const std::string key = "a" + std::to_string(i);
+    if (const auto* number = std::get_if<double>(&arguments[i])) {
+      g_variant_dict_insert(&others, key.c_str(), "d", *number);
+    } else {
+      g_variant_dict_insert(&others, key.c_str(), "s", std::get<std::string>(arguments[i]).c_str());
+    }
+  }
+  if (largest == arguments.size()) return g_variant_dict_end(&others);
+  return arguments_around("a" + std::to_string(largest), std::move(std::get<std::string>(arguments[largest])), others);
 }
 
 }  // namespace welm

@@ -9,6 +9,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "shell/page_view.h"
 
 namespace welm {
 
@@ -19,5 +22,9 @@ inline constexpr size_t argument_framing_room = 64;
 // here), in GLib's normal form, taking over `text` as its storage. `key` is a
 // short name, `others` a few small entries.
 GVariant* arguments_around(std::string_view key, std::string text, GVariantDict& others);
+
+// The arguments of a page function as the window passes them: named a0, a1,
+// … in their order, the largest text framed where it lies (a floating value).
+GVariant* page_function_arguments(std::vector<PageArgument> arguments);
 
 }  // namespace welm

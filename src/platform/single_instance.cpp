@@ -65,7 +65,7 @@ void activate_owner(GApplication* app) {
 
 }  // namespace
 
-Result<FolderOwner, std::string> claim_data_folder(const std::filesystem::path& data_dir) {
+Result<FolderOwner, std::string> claim_data_folder(const DataFolder& data_dir) {
   wait_for_replaced_process();
   folder_lock = DataFolderLock::take(data_dir);
   switch (folder_lock.outcome()) {
@@ -73,7 +73,7 @@ Result<FolderOwner, std::string> claim_data_folder(const std::filesystem::path& 
       // The folder is ours whatever the bus says. Reaching the bus takes a while
       // (without one, the attempt to start one): the name is taken once the
       // page is loading, still before any activation could be handled.
-      pending_bus_name = instance_application_id(data_dir);
+      pending_bus_name = instance_application_id(data_dir.found());
       return FolderOwner::this_process;
     case DataFolderLock::Outcome::unavailable:
       // Neither this copy nor any other can prove it is alone: a bus name
@@ -82,12 +82,12 @@ Result<FolderOwner, std::string> claim_data_folder(const std::filesystem::path& 
     case DataFolderLock::Outcome::held_elsewhere:
       break;
   }
-  GApplication* app = register_on_bus(instance_application_id(data_dir));
+  GApplication* app = register_on_bus(instance_application_id(data_dir.found()));
   if (app && g_application_get_is_remote(app)) {
     activate_owner(app);
   } else {
     // Without a session bus the other window cannot be asked to come forward.
-    std::fprintf(stderr, "Welm läuft bereits mit dem Datenordner %s\n", data_dir.c_str());
+    std::fprintf(stderr, "Welm läuft bereits mit dem Datenordner %s\n", data_dir.path().c_str());
     std::fflush(stderr);
   }
   return FolderOwner::other_copy;

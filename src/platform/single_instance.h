@@ -22,7 +22,7 @@ inline constexpr const char* replaced_process_variable = "WELM_REPLACES_PID";
 // Called once, before the window exists. Fails, with the German text the
 // user is shown, when the lock file cannot be taken; the process then ends
 // without touching the folder, as it does when another copy owns it.
-Result<FolderOwner, std::string> claim_data_folder(const std::filesystem::path& data_dir);
+Result<FolderOwner, std::string> claim_data_folder(const DataFolder& data_dir);
 
 // Later starts on the same folder bring `window` to the front. For a folder
 // whose lock this process took, this is where the bus name is taken.

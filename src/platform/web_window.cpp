@@ -11,6 +11,7 @@
 #include "platform/restart.h"
 #include "shell/access.h"
 #include "shell/bridge_script.h"
+#include "shell/opener_scope.h"
 
 namespace welm {
 
@@ -174,6 +175,7 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
   }
   // The view never leaves its page: links the user follows go to the
   // system's handler, anything else (a dropped file, a script) goes nowhere.
+  // No call waits for the answer: a link the system cannot open is dropped.
   if (webkit_navigation_action_is_user_gesture(action) && in_opener_scope(uri)) (void)open_uri(uri);
   webkit_policy_decision_ignore(decision);
   return TRUE;

@@ -20,12 +20,4 @@ bool admit_shell_operation(std::string_view window_label, std::string_view page_
   return window_label == main_window_label && is_own_origin(page_uri) && is_shell_operation(operation);
 }
 
-bool in_opener_scope(std::string_view url) {
-  // Patterns are matched as written: case-sensitive prefixes, "*" any rest.
-  for (const std::string_view prefix : {"mailto:", "tel:", "http://", "https://"}) {
-    if (url.substr(0, prefix.size()) == prefix) return true;
-  }
-  return false;
-}
-
 }  // namespace welm

@@ -1,7 +1,8 @@
 #pragma once
 // Who may call what: the program's commands pass from every page of the
 // application; a shell operation only from window `main`, a page of the own
-// origin, and when the page is granted it. The link opener has its own scope.
+// origin, and when the page is granted it. The link opener has its own scope
+// (opener_scope.h).
 #include <string_view>
 
 namespace welm {
@@ -20,8 +21,5 @@ bool is_start_page(std::string_view uri, std::string_view start_page);
 // The whole decision for one shell operation: granted are the operations of
 // the shell's table (shell_operations.cpp), to window `main` on its own pages.
 bool admit_shell_operation(std::string_view window_label, std::string_view page_uri, std::string_view operation);
-
-// The link opener's scope: "mailto:*", "tel:*", "http://*", "https://*".
-bool in_opener_scope(std::string_view url);
 
 }  // namespace welm

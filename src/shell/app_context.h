@@ -31,6 +31,7 @@ std::string content_security_policy();
 
 // Builds the context on a thread with an 8 MiB stack and waits for it; a
 // thread that cannot be created or that fails ends the process with 101.
+// Kept on every platform: a large generated context could overflow the 1 MiB main-thread stack of Windows.
 AppContext build_context_on_thread();
 
 }  // namespace welm

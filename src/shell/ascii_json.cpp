@@ -9,11 +9,14 @@ namespace welm {
 
 namespace {
 
-void append_escape(std::string& out, uint32_t unit) {
+constexpr size_t escape_size = 6;
+
+// Writes the \u escape of one UTF-16 unit at `at`.
+void write_escape(char* at, uint32_t unit) {
   static constexpr char hex[] = "0123456789abcdef";
   const char escape[] = {'\\', 'u', hex[(unit >> 12) & 0xF], hex[(unit >> 8) & 0xF], hex[(unit >> 4) & 0xF],
                          hex[unit & 0xF]};
-  out.append(escape, sizeof escape);
+  std::memcpy(at, escape, escape_size);
 }
 
 // Where the run of ASCII that starts at `at` ends; eight bytes at a time.
@@ -53,12 +56,16 @@ void walk(std::string_view json, Run&& run, Unit&& unit) {
 }
 
 void append_walked(std::string& out, std::string_view json) {
-  walk(json, [&](std::string_view run) { out.append(run); }, [&](uint32_t unit) { append_escape(out, unit); });
+  walk(json, [&](std::string_view run) { out.append(run); }, [&](uint32_t unit) {
+    char escape[escape_size];
+    write_escape(escape, unit);
+    out.append(escape, escape_size);
+  });
 }
 
 size_t ascii_size(std::string_view json) {
   size_t size = 0;
-  walk(json, [&](std::string_view run) { size += run.size(); }, [&](uint32_t) { size += 6; });
+  walk(json, [&](std::string_view run) { size += run.size(); }, [&](uint32_t) { size += escape_size; });
   return size;
 }
 
@@ -69,13 +76,38 @@ void append_ascii_json(std::string& out, std::string_view json) {
   append_walked(out, json);
 }
 
-std::string ascii_json_text(std::string_view head, std::string_view json, std::string_view tail, size_t room) {
-  std::string text;
-  text.reserve(head.size() + ascii_size(json) + tail.size() + room);
-  text.append(head);
-  append_walked(text, json);
-  text.append(tail);
-  return text;
+std::string wrap_ascii_json(std::string_view head, std::string json, std::string_view tail, size_t room) {
+  const size_t size = json.size();
+  const size_t ascii = ascii_size(json);
+  const size_t total = head.size() + ascii + tail.size();
+  if (total + room > json.capacity()) {
+    std::string text;
+    text.reserve(total + room);
+    text.append(head);
+    append_walked(text, json);
+    text.append(tail);
+    return text;
+  }
+  // The text moves to the end of its ASCII form's place and is written from
+  // the front: an escape is never shorter than the character it stands for,
+  // so the writing never overtakes what is still to be read.
+  const size_t from = head.size() + ascii - size;
+  json.resize(total);
+  char* data = json.data();
+  std::memmove(data + from, data, size);
+  std::memcpy(data, head.data(), head.size());
+  size_t write = head.size();
+  walk(std::string_view(data + from, size),
+       [&](std::string_view run) {
+         if (run.data() != data + write) std::memmove(data + write, run.data(), run.size());
+         write += run.size();
+       },
+       [&](uint32_t unit) {
+         write_escape(data + write, unit);
+         write += escape_size;
+       });
+  std::memcpy(data + write, tail.data(), tail.size());
+  return json;
 }
 
 }  // namespace welm

@@ -15,9 +15,11 @@ namespace welm {
 // broken UTF-8 sequence becomes \ufffd.
 void append_ascii_json(std::string& out, std::string_view json);
 
-// `head`, `json` in that ASCII form and `tail` as one text, sized once, with
-// `room` bytes more kept free behind its end: an answer of megabytes is then
-// neither copied as it grows nor when a toolkit frames it for its engine.
-std::string ascii_json_text(std::string_view head, std::string_view json, std::string_view tail, size_t room = 0);
+// `head`, `json` in that ASCII form and `tail` as one text, with `room` bytes
+// more kept free behind its end. Written in json's own buffer when its
+// capacity holds it all, else in one new buffer sized once: an answer of
+// megabytes is then neither copied as it grows nor when a toolkit frames it
+// for its engine, and with the room, not copied at all.
+std::string wrap_ascii_json(std::string_view head, std::string json, std::string_view tail, size_t room = 0);
 
 }  // namespace welm

@@ -5,16 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <system_error>
 #include <utility>
-#include <vector>
 
 #include "lib/app_identity.h"
-#include "lib/file_io.h"
+#include "lib/data_folder.h"
 
 namespace welm {
 
@@ -30,39 +28,9 @@ std::uint64_t stable_hash(std::string_view text) {
   return hash;
 }
 
-// The folder that `data_dir` names, found as the system finds it: each link
-// followed where it stands, so a ".." after one leaves the link's target.
-// What is not there yet (a first start, a link to a folder still to be made)
-// is taken as written. Every name of one folder gives the same path.
-std::filesystem::path resolved_folder(const std::filesystem::path& data_dir) {
-  std::error_code ignored;
-  const auto absolute = std::filesystem::absolute(data_dir, ignored);
-  // The names still to walk, the next one last.
-  std::vector<std::filesystem::path> ahead(absolute.begin(), absolute.end());
-  std::reverse(ahead.begin(), ahead.end());
-  std::filesystem::path reached = "/";
-  int links_followed = 0;
-  while (!ahead.empty()) {
-    const auto name = std::move(ahead.back());
-    ahead.pop_back();
-    if (name.empty() || name == "/" || name == ".") continue;
-    if (name == "..") {
-      reached = reached.parent_path();
-      continue;
-    }
-    const auto next = reached / name;
-    // The system gives up on a circle of links; so does this, keeping the name.
-    std::filesystem::path target;
-    if (links_followed < 40) target = std::filesystem::read_symlink(next, ignored);
-    if (target.empty()) {
-      reached = next;
-      continue;
-    }
-    ++links_followed;
-    if (target.is_absolute()) reached = "/";
-    for (auto part = target.end(); part != target.begin();) ahead.push_back(*--part);
-  }
-  return reached;
+// "<folder>.lock" beside the folder.
+std::filesystem::path lock_beside(const std::filesystem::path& folder) {
+  return folder.parent_path() / (folder.filename().string() + ".lock");
 }
 
 std::string quoted(const std::filesystem::path& path) { return "„" + path.string() + "“"; }
@@ -100,8 +68,7 @@ std::string lock_problem(const std::filesystem::path& path, int error) {
 }  // namespace
 
 std::filesystem::path lock_file_path(const std::filesystem::path& data_dir) {
-  const auto folder = resolved_folder(data_dir);
-  return folder.parent_path() / (folder.filename().string() + ".lock");
+  return lock_beside(resolved_folder(data_dir));
 }
 
 std::string instance_application_id(const std::filesystem::path& data_dir) {
@@ -129,17 +96,21 @@ DataFolderLock& DataFolderLock::operator=(DataFolderLock&& other) noexcept {
   return *this;
 }
 
-DataFolderLock DataFolderLock::take(const std::filesystem::path& data_dir) {
+DataFolderLock DataFolderLock::take(const DataFolder& data_dir) {
   DataFolderLock lock;
-  const auto path = lock_file_path(data_dir);
-  // Folders made here are the user's data folders' parents: private, as the save makes them.
-  const auto unmade = create_folders(path.parent_path(), 0700);
+  // Found here, once: the folders above it made when missing (private, as
+  // the save makes them), and the one holding it opened. The lock lies in
+  // that very folder, beside the data folder the saves then go into.
+  if (const auto unreached = data_dir.reach()) {
+    lock.problem_ = lock_problem(lock_beside(data_dir.found()), unreached->code);
+    return lock;
+  }
+  const auto path = lock_beside(data_dir.found());
   // Close-on-exec: a restarted program must not inherit the old one's claim.
   // A folder there fails to open for writing; a link is refused, not followed.
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const int fd = data_dir.open_beside(".lock", O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
-    // A missing file in a folder that could not be made: the folder is the trouble.
-    lock.problem_ = lock_problem(path, errno == ENOENT && unmade ? unmade->code : errno);
+    lock.problem_ = lock_problem(path, errno);
     return lock;
   }
   int taken = 0;

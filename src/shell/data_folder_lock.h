@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "lib/data_folder.h"
+
 namespace welm {
 
 // "<parent>/de.pemko.welm.lock" for the data folder "<parent>/de.pemko.welm":
@@ -35,10 +37,11 @@ class DataFolderLock {
   DataFolderLock(const DataFolderLock&) = delete;
   DataFolderLock& operator=(const DataFolderLock&) = delete;
 
-  // Takes the lock without waiting. The file is made (and its parent folder)
-  // when missing; it is never handed to a started program. A folder or a
-  // link at its path is no lock file: a link is not followed.
-  static DataFolderLock take(const std::filesystem::path& data_dir);
+  // Takes the lock without waiting, reaching the folder (`DataFolder::reach`)
+  // first: the lock lies in the folder that holds it. The file is made (and
+  // its parent folder) when missing; it is never handed to a started program.
+  // A folder or a link at its path is no lock file: a link is not followed.
+  static DataFolderLock take(const DataFolder& data_dir);
 
   Outcome outcome() const { return outcome_; }
   // When unavailable: why, naming the lock file, and what the user can do (German).

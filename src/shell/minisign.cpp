@@ -12,8 +12,8 @@ namespace welm {
 
 namespace {
 
-constexpr std::string_view kUntrustedPrefix = "untrusted comment:";
-constexpr std::string_view kTrustedPrefix = "trusted comment: ";
+constexpr std::string_view untrusted_prefix = "untrusted comment:";
+constexpr std::string_view trusted_prefix = "trusted comment: ";
 
 bool sodium_ready() {
   static const bool ready = sodium_init() >= 0;
@@ -54,13 +54,13 @@ bool starts_with(std::string_view text, std::string_view prefix) { return text.s
 // Signature and key files may come base64-encoded as a whole (the usual form
 // in release feeds and build settings); anything else is taken as it is.
 std::string unwrap_base64_file(std::string_view text) {
-  if (!starts_with(text, kUntrustedPrefix)) {
+  if (!starts_with(text, untrusted_prefix)) {
     std::string_view trimmed = text;
     while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r' || trimmed.back() == ' '))
       trimmed.remove_suffix(1);
     if (auto decoded = from_base64(trimmed)) {
       std::string inner(decoded->begin(), decoded->end());
-      if (starts_with(inner, kUntrustedPrefix)) return inner;
+      if (starts_with(inner, untrusted_prefix)) return inner;
     }
   }
   return std::string(text);
@@ -80,7 +80,7 @@ Result<MinisignPublicKey, std::string> parse_minisign_public_key(std::string_vie
   std::string_view key_line;
   if (lines.size() == 1) {
     key_line = lines[0];
-  } else if (lines.size() == 2 && starts_with(lines[0], kUntrustedPrefix)) {
+  } else if (lines.size() == 2 && starts_with(lines[0], untrusted_prefix)) {
     key_line = lines[1];
   } else {
     return fail(std::string("Öffentlicher Schlüssel fehlerhaft"));
@@ -98,7 +98,7 @@ Result<MinisignPublicKey, std::string> parse_minisign_public_key(std::string_vie
 Result<MinisignSignature, std::string> parse_minisign_signature(std::string_view text) {
   const std::string file = unwrap_base64_file(text);
   const auto lines = lines_of(file);
-  if (lines.size() != 4 || !starts_with(lines[0], kUntrustedPrefix) || !starts_with(lines[2], kTrustedPrefix)) {
+  if (lines.size() != 4 || !starts_with(lines[0], untrusted_prefix) || !starts_with(lines[2], trusted_prefix)) {
     return fail(std::string("Signaturdatei fehlerhaft"));
   }
   const auto bytes = from_base64(lines[1]);
@@ -116,7 +116,7 @@ Result<MinisignSignature, std::string> parse_minisign_signature(std::string_view
   }
   copy_into(signature.key_id, *bytes, 2);
   copy_into(signature.signature, *bytes, 10);
-  signature.trusted_comment = std::string(lines[2].substr(kTrustedPrefix.size()));
+  signature.trusted_comment = std::string(lines[2].substr(trusted_prefix.size()));
   copy_into(signature.global_signature, *global, 0);
   return signature;
 }

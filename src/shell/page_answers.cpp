@@ -6,6 +6,9 @@
 
 namespace welm {
 
+// A large answer's text leaves behind it the room for its envelope and the toolkit's framing.
+static_assert(sizeof "{\"err\":" - 1 + sizeof "}" - 1 + page_text_room <= answer_room);
+
 namespace {
 
 // The responder of the commands a message calls: each answer and event is
@@ -25,16 +28,14 @@ class PageResponder : public Responder {
   }
 
   void answer(bool ok, std::string json) override {
-    std::string envelope = answer_envelope(ok, json);
-    json = std::string();  // gone before the envelope waits for the main loop
+    std::string envelope = answer_envelope(ok, std::move(json));
     view_->post_to_main([reply = reply_, envelope = std::move(envelope)]() mutable {
       reply->send_envelope(std::move(envelope));
     });
   }
 
   void emit(std::string event, std::string payload_json) override {
-    std::string payload = ascii_json_text("", payload_json, "", page_text_room);
-    payload_json = std::string();
+    std::string payload = wrap_ascii_json("", std::move(payload_json), "", page_text_room);
     view_->post_to_main([view = view_, event = std::move(event), payload = std::move(payload)]() mutable {
       std::vector<PageArgument> arguments;
       arguments.emplace_back(std::move(event));
@@ -50,8 +51,8 @@ class PageResponder : public Responder {
 
 }  // namespace
 
-std::string answer_envelope(bool ok, std::string_view json) {
-  return ascii_json_text(ok ? "{\"ok\":" : "{\"err\":", json, "}", page_text_room);
+std::string answer_envelope(bool ok, std::string json) {
+  return wrap_ascii_json(ok ? "{\"ok\":" : "{\"err\":", std::move(json), "}", page_text_room);
 }
 
 PageReply::PageReply(std::shared_ptr<PageView> view, ReturnReply return_reply)

@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "lib/call.h"
 #include "shell/message_reply.h"
@@ -24,9 +23,11 @@ inline constexpr char page_answer_function[] = "__welm_answer";
 inline constexpr char page_event_function[] = "__welm_deliver";
 
 // `{"ok":json}` or `{"err":json}` in ASCII alone, with the room a toolkit
-// frames it in. Made by the thread that answers: a large answer then costs the
-// main loop no more than handing it to the engine.
-std::string answer_envelope(bool ok, std::string_view json);
+// frames it in, written in json's own buffer when it has the room
+// (`answer_room`, as `Call::resolve_large` leaves). Made by the thread that
+// answers: a large answer then costs the main loop no more than handing it to
+// the engine.
+std::string answer_envelope(bool ok, std::string json);
 
 // The way back for one message.
 class PageReply : public MessageReply, public std::enable_shared_from_this<PageReply> {

@@ -29,7 +29,6 @@ void PageInbox::receive(std::string_view page_uri, IncomingMessage message, std:
   }
   const PageEnvelope envelope = peek_envelope(text);
   if (envelope.kind == "invoke") {
-    if (!state_) return reply->refuse("state not managed for field `state` on command `" + envelope.command + "`");
     return serve_invoke(std::move(text), envelope, reply->responder(), state_, writer_);
   }
   if (envelope.kind != "shell") return reply->refuse(invalid_message_text);

@@ -34,6 +34,13 @@ void answer_not_found(Responder& responder, const std::string& name) {
   responder.answer(false, json(command_not_found_text(name)).dump());
 }
 
+// A message naming `command`, which the table lacks: read all the same, since
+// one that is no invoke of it is refused as such.
+void refuse_unknown(std::string text, const std::string& command, Responder& responder) {
+  if (read_invoke(std::move(text), command)) return answer_not_found(responder, command);
+  answer_invalid(responder);
+}
+
 // The arguments of an invoke of `entry`'s command, read when the call asks for them.
 std::function<Result<json, std::string>()> args_reader(std::string text, const CommandEntry& entry) {
   // A message too deep to read is refused as the command's own reading says, if it has one.
@@ -54,28 +61,27 @@ void serve_invoke(std::string text, const PageEnvelope& envelope, std::shared_pt
   if (command.empty()) {
     // A head without a name may still name one of the writer's commands
     // further on: read on the writer, such a message keeps its place in the
-    // writer's order.
+    // writer's order. Once its name is found, it is read and served as one
+    // naming it in its head, a writer's command here and now.
     writer.post([text = std::move(text), responder, state, &writer]() mutable {
-      auto invoke = read_invoke(std::move(text), "");
-      if (!invoke) return answer_invalid(*responder);
-      auto& [name, args] = *invoke;
+      replace_lone_surrogate_escapes(text);  // as the whole message reads them, or the scan stops there
+      const std::string name = read_top_level_envelope(text).command;
       const CommandEntry* entry = find_command(name);
-      if (!entry) return answer_not_found(*responder, name);
-      Call call(name, std::move(args), responder, state);
+      if (!entry) return refuse_unknown(std::move(text), name, *responder);
+      IncomingCall call{name, args_reader(std::move(text), *entry), responder, state};
       if (entry->mode == RunMode::writer) {
-        run_command_here(call);
+        run_command_here(std::move(call), writer);
       } else {
-        dispatch_command(std::move(call), writer);
+        serve_command(std::move(call), writer);
       }
     });
     return;
   }
   const CommandEntry* entry = find_command(command);
   if (!entry) {
-    // Read all the same, off the main loop: a message that is no invoke is refused as such.
+    // Read off the main loop.
     auto refusal = [text = std::move(text), command, responder]() mutable {
-      if (read_invoke(std::move(text), command)) return answer_not_found(*responder, command);
-      answer_invalid(*responder);
+      refuse_unknown(std::move(text), command, *responder);
     };
     if (!spawn_task(std::move(refusal))) answer_invalid(*responder);
     return;

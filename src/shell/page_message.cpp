@@ -42,6 +42,46 @@ class EnvelopeReader : public nlohmann::json_sax<json> {
   std::string key_;
 };
 
+// Goes through the whole message, nested values skipped.
+class TopLevelReader : public nlohmann::json_sax<json> {
+ public:
+  PageEnvelope envelope;
+
+  bool null() override { return member(""); }
+  bool boolean(bool) override { return member(""); }
+  bool number_integer(number_integer_t) override { return member(""); }
+  bool number_unsigned(number_unsigned_t) override { return member(""); }
+  bool number_float(number_float_t, const string_t&) override { return member(""); }
+  bool string(string_t& value) override { return member(value); }
+  bool binary(binary_t&) override { return false; }
+  bool start_object(std::size_t) override { return enter(); }
+  bool key(string_t& value) override {
+    if (depth_ == 1) key_ = value;
+    return true;
+  }
+  bool end_object() override { return --depth_ > 0; }
+  bool start_array(std::size_t) override { return enter(); }
+  bool end_array() override { return --depth_ > 0; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  // A member of the top level that is no text leaves its name empty.
+  bool member(const std::string& value) {
+    if (depth_ != 1) return true;
+    if (key_ == "kind") envelope.kind = value;
+    if (key_ == "cmd") envelope.command = value;
+    if (key_ == "op") envelope.operation = value;
+    return true;
+  }
+  bool enter() {
+    member("");
+    ++depth_;
+    return true;
+  }
+  int depth_ = 0;
+  std::string key_;
+};
+
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -65,6 +105,12 @@ long escaped_unit(const std::string& text, size_t at) {
 
 PageEnvelope peek_envelope(std::string_view text) {
   EnvelopeReader reader;
+  (void)json::sax_parse(text, &reader, json::input_format_t::json, /*strict=*/false);
+  return reader.envelope;
+}
+
+PageEnvelope read_top_level_envelope(std::string_view text) {
+  TopLevelReader reader;
   (void)json::sax_parse(text, &reader, json::input_format_t::json, /*strict=*/false);
   return reader.envelope;
 }

@@ -21,6 +21,13 @@ struct PageEnvelope {
 };
 PageEnvelope peek_envelope(std::string_view text);
 
+// The same members found anywhere on the whole message's top level, nested
+// values skipped, a later member of a name counting as in the message read
+// whole: for a message whose head names nothing. It reads through a message
+// too deep to be read whole, but stops at a lone surrogate escape
+// (`replace_lone_surrogate_escapes` first).
+PageEnvelope read_top_level_envelope(std::string_view text);
+
 // The message and the arguments inside it may nest as deep as a stored
 // document (the message and its arguments add two levels).
 inline constexpr int page_message_depth = max_json_depth + 2;

@@ -6,7 +6,7 @@ namespace welm {
 
 namespace {
 
-constexpr std::string_view kSeparators = " \t";
+constexpr std::string_view separators = " \t";
 
 }  // namespace
 
@@ -14,10 +14,10 @@ std::optional<ReleaseComment> parse_release_comment(std::string_view trusted_com
   std::optional<std::string> version;
   std::optional<std::string> platform;
   while (!trusted_comment.empty()) {
-    const size_t start = trusted_comment.find_first_not_of(kSeparators);
+    const size_t start = trusted_comment.find_first_not_of(separators);
     if (start == std::string_view::npos) break;
     trusted_comment.remove_prefix(start);
-    const size_t end = trusted_comment.find_first_of(kSeparators);
+    const size_t end = trusted_comment.find_first_of(separators);
     const std::string_view field = trusted_comment.substr(0, end);
     trusted_comment.remove_prefix(field.size());
     const size_t colon = field.find(':');

@@ -83,13 +83,6 @@ int create_beside(const std::filesystem::path& file, std::string& path) {
 
 }  // namespace
 
-Result<std::filesystem::path, std::string> running_executable() {
-  std::error_code error;
-  const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error || path.empty()) return fail(cannot_install("Programmdatei nicht gefunden"));
-  return path;
-}
-
 Result<std::filesystem::path, std::string> replaceable_file(const std::filesystem::path& target) {
   std::error_code error;
   const auto file = std::filesystem::canonical(target, error);

@@ -10,9 +10,6 @@
 
 namespace welm {
 
-// The file of the running program (symbolic links resolved).
-Result<std::filesystem::path, std::string> running_executable();
-
 // The file that `target` names, with links resolved, when this user may
 // replace it; otherwise the German text shown to the user. Checked before a
 // download so that none is wasted.

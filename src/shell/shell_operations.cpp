@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "lib/run_time.h"
-#include "shell/access.h"
+#include "shell/opener_scope.h"
 #include "shell/updater.h"
 
 namespace welm {
@@ -90,7 +90,7 @@ void relaunch(const ShellCall& call) {
 void check_update(const ShellCall& call) {
   const auto& state = call.shared.state;
   if (!state) return call.reply->refuse("Update-Server nicht erreichbar");
-  const std::string feed = state->origins.release + std::string(kReleaseFeedPath);
+  const std::string feed = state->origins.release + std::string(release_feed_path);
   spawn_task([state, updates = call.shared.updates, feed, version = call.shared.context.version,
               responder = call.reply->responder()] {
     auto checked = check_for_update(*state->api_client, feed, version, std::string(update_platform_key()));

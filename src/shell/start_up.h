@@ -8,6 +8,7 @@
 
 #include "lib/app_state.h"
 #include "lib/result.h"
+#include "lib/setup.h"
 #include "shell/app_context.h"
 
 namespace welm {
@@ -28,7 +29,8 @@ class StartupToolkit {
   // Names the program for the desktop and opens the display; false without one.
   virtual bool open_display(const AppContext& context, int& argc, char**& argv) = 0;
   // One copy per data folder; fails with the German text the user is shown.
-  virtual Result<FolderOwner, std::string> claim_data_folder(const std::filesystem::path& data_dir) = 0;
+  // The folder is reached here (`DataFolder::reach`), its lock beside it.
+  virtual Result<FolderOwner, std::string> claim_data_folder(const DataFolder& data_dir) = 0;
   // Window `main`, its page loading.
   virtual void open_window(const AppContext& context, bool automation) = 0;
   // The page's commands are served from here on.
@@ -43,8 +45,10 @@ struct ProcessEnd {
   std::string message;
 };
 
-// Starts the program through `toolkit` and runs it until its window is closed.
-ProcessEnd run_application(int argc, char** argv, StartupToolkit& toolkit);
+// Starts the program through `toolkit` and runs it until its window is closed;
+// the start-up hook builds its HTTP clients with `build_client`.
+ProcessEnd run_application(int argc, char** argv, StartupToolkit& toolkit,
+                           const ClientBuilder& build_client = &HttpClient::build);
 
 // Ends the process as `end` says; nothing else of it runs any more.
 [[noreturn]] void end_process(const ProcessEnd& end);

@@ -4,12 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
 
-#include "lib/ascii_text.h"
 #include "lib/file_io.h"
 #include "lib/json_document.h"
 #include "lib/url.h"
@@ -22,15 +20,15 @@ namespace welm {
 
 namespace {
 
-constexpr size_t kMaxFeedBytes = 1 << 20;
-constexpr std::uint64_t kMaxPackageBytes = std::uint64_t{512} << 20;
+constexpr size_t max_feed_bytes = 1 << 20;
+constexpr std::uint64_t max_package_bytes = std::uint64_t{512} << 20;
 
-const std::string kUnreachable = "Update-Server nicht erreichbar";
-const std::string kBadFeed = "Ungültige Update-Liste";
-const std::string kAddressNotAllowed = "Update-Adresse nicht erlaubt: nur HTTPS";
-const std::string kBadSignature = "Signatur des Updates ungültig – nichts installiert";
-const std::string kBadKey = "Update-Schlüssel des Programms ungültig – nichts installiert";
-const std::string kNotProgram = "Update-Paket ist kein Linux-Programm – nichts installiert";
+const std::string unreachable = "Update-Server nicht erreichbar";
+const std::string bad_feed = "Ungültige Update-Liste";
+const std::string address_not_allowed = "Update-Adresse nicht erlaubt: nur HTTPS";
+const std::string bad_signature = "Signatur des Updates ungültig – nichts installiert";
+const std::string bad_key = "Update-Schlüssel des Programms ungültig – nichts installiert";
+const std::string not_program = "Update-Paket ist kein Linux-Programm – nichts installiert";
 
 std::string download_failed(const std::string& detail) { return "Update konnte nicht geladen werden: " + detail; }
 
@@ -79,19 +77,6 @@ class PrivateFolder {
   std::filesystem::path path_;
 };
 
-// The size the server announces for the bytes we will see; none when it
-// compresses them (then the header counts the compressed bytes).
-std::optional<std::uint64_t> announced_length(const ResponseHead& head) {
-  const auto encoding = head.header("content-encoding");
-  if (encoding && to_lower_ascii(*encoding) != "identity") return std::nullopt;
-  const auto length = head.header("content-length");
-  if (!length) return std::nullopt;
-  std::uint64_t value = 0;
-  const auto [end, error] = std::from_chars(length->data(), length->data() + length->size(), value);
-  if (error != std::errc() || end != length->data() + length->size()) return std::nullopt;
-  return value;
-}
-
 // The page's handler must not be able to break a download half-way.
 void report(const std::function<void(const ProgressEvent&)>& on_event, const ProgressEvent& event) {
   if (!on_event) return;
@@ -118,10 +103,10 @@ Result<std::uint64_t, std::string> download_to(const HttpClient& client, const s
       request,
       [&](const ResponseHead& head) {
         if (!allowed_address(head.final_url)) {
-          refusal = kAddressNotAllowed;
+          refusal = address_not_allowed;
         } else if (!success_status(head.status)) {
           refusal = download_failed("Server antwortet mit Fehler " + std::to_string(head.status));
-        } else if (expected = announced_length(head); expected && *expected > kMaxPackageBytes) {
+        } else if (expected = head.announced_length(); expected && *expected > max_package_bytes) {
           refusal = download_failed("Paket zu groß");
         }
         if (refusal) return Flow::stop;
@@ -130,7 +115,7 @@ Result<std::uint64_t, std::string> download_to(const HttpClient& client, const s
       },
       [&](std::string_view chunk) {
         received += chunk.size();
-        if (received > kMaxPackageBytes) {
+        if (received > max_package_bytes) {
           refusal = download_failed("Paket zu groß");
           return Flow::stop;
         }
@@ -199,18 +184,18 @@ Result<std::optional<UpdateOffer>, std::string> check_for_update(const HttpClien
                                                                  const std::string& platform_key) {
   const auto running = parse_semantic_version(running_version);
   if (!running) return fail("Laufende Version ungültig: " + running_version);
-  if (!allowed_address(feed_url)) return fail(kAddressNotAllowed);
+  if (!allowed_address(feed_url)) return fail(address_not_allowed);
 
   HttpRequest request;
   request.url = feed_url;
   request.headers = {{"Accept", "application/json"}};
-  const auto response = client.fetch(request, kMaxFeedBytes);
-  if (!response) return fail(kUnreachable);
-  if (!allowed_address(response->head.final_url)) return fail(kAddressNotAllowed);
+  const auto response = client.fetch(request, max_feed_bytes);
+  if (!response) return fail(unreachable);
+  if (!allowed_address(response->head.final_url)) return fail(address_not_allowed);
   if (!success_status(response->head.status)) {
     return fail("Update-Server antwortet mit Fehler " + std::to_string(response->head.status));
   }
-  if (response->body_error || response->truncated) return fail(kBadFeed);
+  if (response->body_error || response->truncated) return fail(bad_feed);
   return read_release_feed(response->body, *running, platform_key);
 }
 
@@ -218,25 +203,25 @@ Result<std::optional<UpdateOffer>, std::string> read_release_feed(std::string_vi
                                                                   const SemanticVersion& running,
                                                                   std::string_view platform_key) {
   const auto document = parse_json_document(text);
-  if (!document || !document->is_object()) return fail(kBadFeed);
+  if (!document || !document->is_object()) return fail(bad_feed);
   const nlohmann::json& feed = *document;
   const auto version_field = feed.find("version");
-  if (version_field == feed.end() || !version_field->is_string()) return fail(kBadFeed);
+  if (version_field == feed.end() || !version_field->is_string()) return fail(bad_feed);
   const auto version = parse_semantic_version(version_field->get<std::string>());
-  if (!version) return fail(kBadFeed);
+  if (!version) return fail(bad_feed);
   if (!(*version > running)) return std::optional<UpdateOffer>();
 
   const auto notes = optional_text(feed, "notes");
   const auto pub_date = optional_text(feed, "pub_date");
   const auto platforms = feed.find("platforms");
-  if (!notes || !pub_date || platforms == feed.end() || !platforms->is_object()) return fail(kBadFeed);
+  if (!notes || !pub_date || platforms == feed.end() || !platforms->is_object()) return fail(bad_feed);
   // A release without a package for this system is no offer here.
   const auto entry = platforms->find(std::string(platform_key));
   if (entry == platforms->end()) return std::optional<UpdateOffer>();
-  if (!entry->is_object()) return fail(kBadFeed);
+  if (!entry->is_object()) return fail(bad_feed);
   const auto url = optional_text(*entry, "url");
   const auto signature = optional_text(*entry, "signature");
-  if (!url || !signature || url->empty() || signature->empty() || !allowed_address(*url)) return fail(kBadFeed);
+  if (!url || !signature || url->empty() || signature->empty() || !allowed_address(*url)) return fail(bad_feed);
 
   return std::optional<UpdateOffer>(
       UpdateOffer{version_field->get<std::string>(), *notes, *pub_date, *url, *signature});
@@ -248,16 +233,16 @@ Result<Installed, std::string> download_and_install(const HttpClient& client, co
                                                     const std::function<void(const ProgressEvent&)>& on_event) {
   // Everything that can be refused without the package is refused before downloading it.
   const auto key = parse_minisign_public_key(public_key);
-  if (!key) return fail(kBadKey);
+  if (!key) return fail(bad_key);
   const auto signature = parse_minisign_signature(offer.signature);
-  if (!signature || signature->key_id != key->key_id) return fail(kBadSignature);
+  if (!signature || signature->key_id != key->key_id) return fail(bad_signature);
   // An older release, properly signed, must not come back as an update. The
   // comment read here is the one the verification below vouches for.
   if (auto refusal = refuse_signed_release(signature->trusted_comment, offer.version, running_version,
                                            update_platform_key())) {
     return fail(std::move(*refusal));
   }
-  if (!allowed_address(offer.url)) return fail(kAddressNotAllowed);
+  if (!allowed_address(offer.url)) return fail(address_not_allowed);
   const auto target = replaceable_file(target_executable);
   if (!target) return fail(target.error());
 
@@ -269,8 +254,8 @@ Result<Installed, std::string> download_and_install(const HttpClient& client, co
   }
 
   const auto verified = verify_minisign_file(*key, *signature, package);
-  if (!verified) return fail(kBadSignature);
-  if (!is_linux_program(package)) return fail(kNotProgram);
+  if (!verified) return fail(bad_signature);
+  if (!is_linux_program(package)) return fail(not_program);
 
   const auto replaced = replace_executable(*target, package);
   if (!replaced) return fail(replaced.error());

@@ -28,7 +28,7 @@
 namespace welm {
 
 // The feed's path on the product's web host (ServiceOrigins::release).
-inline constexpr std::string_view kReleaseFeedPath = "/latest.json";
+inline constexpr std::string_view release_feed_path = "/latest.json";
 
 struct UpdateOffer {
   std::string version;

@@ -66,14 +66,12 @@ SiteAnalysis analyze_page(std::string markup, const Url& page, const SheetReader
 }  // namespace site
 
 void command_analyze_site(const Call& call) {
-  const auto state = call.shared_state();
-  if (!state || !state->site_client) {
-    call.reject("state not managed for field `state` on command `analyze_site`");
-    return;
-  }
+  const auto client = call.http_client(&AppState::site_client);
+  if (!client) return;
   const auto url = call.arg_string("url");
   if (!url) return;
-  call.resolve(site::to_json(site::analyze_site(*state->site_client, *url)));
+  // The record's texts move into the answer's tree, let go before the answer goes on.
+  call.resolve_large(site::to_json(site::analyze_site(*client, *url)));
 }
 
 }  // namespace welm

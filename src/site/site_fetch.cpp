@@ -1,5 +1,7 @@
 #include "site/site_fetch.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "lib/url.h"
@@ -33,7 +35,15 @@ Result<SiteResponse, TransportError> fetch_site_text(const HttpClient& client, c
   bool oversized = false;
   auto exchange = client.send(
       request,
-      [&](const ResponseHead& head) { return limits.success_only && !is_success(head.status) ? Flow::stop : Flow::next; },
+      [&](const ResponseHead& head) {
+        if (limits.success_only && !is_success(head.status)) return Flow::stop;
+        // Grown piece by piece, a body of megabytes would leave the buffers
+        // it outgrew, half its size and less, to the worker's allocator.
+        if (const auto length = head.announced_length()) {
+          body.reserve(static_cast<size_t>(std::min<std::uint64_t>(*length, limits.max_bytes)));
+        }
+        return Flow::next;
+      },
       [&](std::string_view chunk) {
         const size_t room = limits.max_bytes - body.size();
         if (chunk.size() > room) {

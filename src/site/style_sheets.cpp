@@ -29,7 +29,8 @@ std::string first_style_text(std::string& markup, std::span<const std::string_vi
   std::string text;
   text.reserve(size);
   for (const std::string_view piece : pieces) text.append(piece);
-  markup = std::string();
+  // Assigning an empty string would keep the buffer: it is swapped out.
+  std::string().swap(markup);
   return text;
 }
 

@@ -12,13 +12,13 @@ namespace {
 
 using ::testing::ElementsAreArray;
 
-constexpr int32_t kYear = 2025;
+constexpr int32_t this_year = 2025;
 
-const std::string kViewport = R"(<meta name="viewport" content="width=device-width">)";
+const std::string viewport_tag = R"(<meta name="viewport" content="width=device-width">)";
 
 // A page that passes every rule: HTTPS, viewport, no builder, no old notice, fast.
 FetchedPage sound_page(std::string body = "<p>Willkommen</p>") {
-  return {true, "baeckerei-muster.de", 200, 1.0, kViewport + body};
+  return {true, "baeckerei-muster.de", 200, 1.0, viewport_tag + body};
 }
 
 template <class Change>
@@ -37,7 +37,7 @@ struct PageCase {
 
 void expect_verdicts(const std::vector<PageCase>& cases) {
   for (const auto& c : cases) {
-    const SiteVerdict verdict = judge_fetched_page(c.page, kYear);
+    const SiteVerdict verdict = judge_fetched_page(c.page, this_year);
     EXPECT_EQ(verdict.score, c.score) << c.label;
     EXPECT_THAT(verdict.reasons, ElementsAreArray(c.reasons)) << c.label;
   }
@@ -103,7 +103,7 @@ TEST(AuditRules, SocialRedirectAndStatusClasses) {
 
 TEST(AuditRules, ParkedPagesOnlyWhenShort) {
   const auto padded = [](std::string phrase, size_t total) {
-    std::string text = kViewport + phrase;
+    std::string text = viewport_tag + phrase;
     text.append(total - text.size(), ' ');
     return sound_page_with([&](FetchedPage& p) { p.text = text; });
   };

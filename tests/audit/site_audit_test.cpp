@@ -22,9 +22,9 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
 
-constexpr int32_t kYear = 2025;
-const std::string kViewport = R"(<meta name="viewport" content="width=device-width">)";
-const std::string kPlainHttp = "Keine Verschlüsselung (kein https)";
+constexpr int32_t this_year = 2025;
+const std::string viewport_tag = R"(<meta name="viewport" content="width=device-width">)";
+const std::string plain_http = "Keine Verschlüsselung (kein https)";
 
 std::shared_ptr<const HttpClient> client_with(HttpClientSettings settings) {
   auto client = HttpClient::build(std::move(settings));
@@ -66,7 +66,7 @@ class SiteAuditTest : public ::testing::Test {
   SiteAuditTest() {
     auto& routes = server_.routes();
     routes.Get("/page", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(kViewport + "<p>Meisterbetrieb seit 1990</p>", "text/html");
+      res.set_content(viewport_tag + "<p>Meisterbetrieb seit 1990</p>", "text/html");
     });
     routes.Get(R"(/status/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
       res.status = std::stoi(req.matches[1]);
@@ -75,7 +75,7 @@ class SiteAuditTest : public ::testing::Test {
     routes.Get(R"(/hop/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
       const int left = std::stoi(req.matches[1]);
       if (left == 0) {
-        res.set_content(kViewport, "text/html");
+        res.set_content(viewport_tag, "text/html");
       } else {
         res.set_redirect("/hop/" + std::to_string(left - 1));
       }
@@ -84,13 +84,13 @@ class SiteAuditTest : public ::testing::Test {
       res.set_content("<h1>Diese Seite ist im Aufbau</h1>", "text/html");
     });
     routes.Get("/latin1", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(kViewport + "wird gerade \xFC" "berarbeitet", "text/html; charset=iso-8859-1");
+      res.set_content(viewport_tag + "wird gerade \xFC" "berarbeitet", "text/html; charset=iso-8859-1");
     });
     routes.Get("/utf8", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(kViewport + "wird gerade überarbeitet", "text/html; charset=iso-8859-1");
+      res.set_content(viewport_tag + "wird gerade überarbeitet", "text/html; charset=iso-8859-1");
     });
     routes.Get("/builder", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(kViewport + R"(<meta name="generator" content="Jimdo">© 2019)", "text/html");
+      res.set_content(viewport_tag + R"(<meta name="generator" content="Jimdo">© 2019)", "text/html");
     });
     // Promises more than it sends, then drops the connection.
     routes.Get("/partial", [](const httplib::Request&, httplib::Response& res) {
@@ -109,7 +109,7 @@ class SiteAuditTest : public ::testing::Test {
           stalled_.wait();
           return false;
         }
-        const std::string start = kViewport + "<h1>Under construction</h1>";
+        const std::string start = viewport_tag + "<h1>Under construction</h1>";
         sink.write(start.data(), start.size());
         return true;
       });
@@ -118,7 +118,7 @@ class SiteAuditTest : public ::testing::Test {
       // 2,000,000 bytes with the viewport tag at the given offset.
       const size_t marker_at = std::stoul(req.matches[1]);
       std::string body(2'000'000, ' ');
-      body.replace(marker_at, kViewport.size(), kViewport);
+      body.replace(marker_at, viewport_tag.size(), viewport_tag);
       res.set_content(body, "text/html");
     });
     server_.start();
@@ -126,7 +126,7 @@ class SiteAuditTest : public ::testing::Test {
   ~SiteAuditTest() override { stalled_.open(); }
 
   SiteVerdict audit(const std::string& path, const HttpClient& client) {
-    return audit_site(client, server_.url(path), kYear);
+    return audit_site(client, server_.url(path), this_year);
   }
   SiteVerdict audit(const std::string& path) { return audit(path, *client_); }
 
@@ -164,17 +164,17 @@ TEST_F(SiteAuditTest, PagesOverPlainHttp) {
     int score;
     std::vector<std::string> reasons;
   } cases[] = {
-      {"/page", 30, {kPlainHttp}},
+      {"/page", 30, {plain_http}},
       {"/parked", 85, {"Baustelle oder geparkte Domain"}},
-      {"/builder", 75, {kPlainHttp, "Baukasten-Seite (Jimdo)", "Wirkt veraltet (© 2019)"}},
+      {"/builder", 75, {plain_http, "Baukasten-Seite (Jimdo)", "Wirkt veraltet (© 2019)"}},
       // The declared character set is not honoured: Latin-1 umlauts do not match.
-      {"/latin1", 30, {kPlainHttp}},
+      {"/latin1", 30, {plain_http}},
       {"/utf8", 85, {"Baustelle oder geparkte Domain"}},
-      {"/hop/6", 30, {kPlainHttp}},
+      {"/hop/6", 30, {plain_http}},
       {"/partial", 85, {"Baustelle oder geparkte Domain"}},
       // Only the first 1.5 MB are read.
-      {"/big/1000000", 30, {kPlainHttp}},
-      {"/big/1900000", 65, {"Nicht fürs Handy gebaut", kPlainHttp}},
+      {"/big/1000000", 30, {plain_http}},
+      {"/big/1900000", 65, {"Nicht fürs Handy gebaut", plain_http}},
   };
   for (const auto& c : cases) {
     const SiteVerdict verdict = audit(c.path);
@@ -191,7 +191,7 @@ TEST_F(SiteAuditTest, SeventhRedirectFails) {
 
 TEST_F(SiteAuditTest, LoadTimeCountsFromAdmission) {
   const auto admitted = std::chrono::steady_clock::now() - std::chrono::milliseconds(4500);
-  const SiteVerdict verdict = audit_site(*client_, server_.url("/page"), kYear, admitted);
+  const SiteVerdict verdict = audit_site(*client_, server_.url("/page"), this_year, admitted);
   EXPECT_EQ(verdict.score, 40);
   ASSERT_EQ(verdict.reasons.size(), 2u);
   EXPECT_THAT(verdict.reasons[1], StartsWith("Lädt langsam (4,"));
@@ -205,14 +205,14 @@ TEST_F(SiteAuditTest, BodyCutShortByTheTimeOutIsJudgedOnWhatArrived) {
 
 TEST_F(SiteAuditTest, UrlTextIsNormalisedBeforeTheRequest) {
   std::string shouted = "  HTTP://127.0.0.1:" + std::to_string(server_.port()) + "/page ";
-  EXPECT_EQ(audit_site(*client_, shouted, kYear).score, 30);
+  EXPECT_EQ(audit_site(*client_, shouted, this_year).score, 30);
 }
 
 TEST(SiteAuditFailures, TextsThatAreNoWebAddress) {
   const auto client = site_client();
   for (const char* text : {"", "kein link", "www.muster.de", "mailto:info@muster.de", "ftp://muster.de/",
                            "file:///etc/passwd", "http://", "javascript:alert(1)"}) {
-    const SiteVerdict verdict = audit_site(*client, text, kYear);
+    const SiteVerdict verdict = audit_site(*client, text, this_year);
     EXPECT_EQ(verdict.score, 90) << text;
     EXPECT_THAT(verdict.reasons, ElementsAre("Website nicht erreichbar")) << text;
   }
@@ -227,7 +227,7 @@ TEST(SiteAuditFailures, RedirectToAnotherSchemeIsUnreachable) {
   elsewhere.routes().Get(".*", [&](const httplib::Request&, httplib::Response& res) {
     std::lock_guard lock(mutex);
     ++visits;
-    res.set_content(kViewport, "text/html");
+    res.set_content(viewport_tag, "text/html");
   });
   elsewhere.start();
   const std::string there = "127.0.0.1:" + std::to_string(elsewhere.port());
@@ -236,7 +236,7 @@ TEST(SiteAuditFailures, RedirectToAnotherSchemeIsUnreachable) {
   site.routes().Get("/news", [&](const httplib::Request&, httplib::Response& res) { res.set_redirect("news:group@" + there); });
   site.start();
   for (const char* path : {"/mail", "/news"}) {
-    const SiteVerdict verdict = audit_site(*site_client(), site.url(path), kYear);
+    const SiteVerdict verdict = audit_site(*site_client(), site.url(path), this_year);
     EXPECT_EQ(verdict.score, 90) << path;
     EXPECT_THAT(verdict.reasons, ElementsAre("Website nicht erreichbar")) << path;
   }
@@ -251,7 +251,7 @@ TEST(SiteAuditFailures, RedirectWithoutAHostIsUnreachable) {
   test::route_hostless_redirects(site.routes());
   site.start();
   for (size_t n = 0; n < test::hostless_locations.size(); ++n) {
-    const SiteVerdict verdict = audit_site(*site_client(), site.url(test::hostless_path(n)), kYear);
+    const SiteVerdict verdict = audit_site(*site_client(), site.url(test::hostless_path(n)), this_year);
     EXPECT_EQ(verdict.score, 90) << test::hostless_locations[n];
     EXPECT_THAT(verdict.reasons, ElementsAre("Website nicht erreichbar")) << test::hostless_locations[n];
   }
@@ -260,7 +260,7 @@ TEST(SiteAuditFailures, RedirectWithoutAHostIsUnreachable) {
 TEST(SiteAuditFailures, UnknownNameIsNotTakenForACertificateFault) {
   // The host name holds "ssl"; the failure text must not, or the verdict would be the certificate's.
   const auto client = site_client();
-  const SiteVerdict verdict = audit_site(*client, "https://ssl-shop.invalid/", kYear);
+  const SiteVerdict verdict = audit_site(*client, "https://ssl-shop.invalid/", this_year);
   EXPECT_EQ(verdict.score, 90);
   EXPECT_THAT(verdict.reasons, ElementsAre("Domain existiert nicht mehr"));
 
@@ -294,7 +294,7 @@ class SilentServer {
 
 TEST(SiteAuditFailures, SilentServerTimesOutWithTheClientsTotalTimeOut) {
   SilentServer silent;
-  const SiteVerdict verdict = audit_site(*impatient_site_client(), silent.url(), kYear);
+  const SiteVerdict verdict = audit_site(*impatient_site_client(), silent.url(), this_year);
   EXPECT_EQ(verdict.score, 90);
   // 1.5 s in whole seconds; the real site client reads "über 12 s".
   EXPECT_THAT(verdict.reasons, ElementsAre("Lädt nicht (über 1 s)"));
@@ -312,7 +312,7 @@ class SelfSignedServer {
                                 key + "' -out '" + cert + "' -days 2 -subj /CN=127.0.0.1 >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) ADD_FAILURE() << "openssl could not make a certificate";
     server_ = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
-    server_->Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content(kViewport, "text/html"); });
+    server_->Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content(viewport_tag, "text/html"); });
     port_ = server_->bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     while (!server_->is_running()) std::this_thread::yield();
@@ -333,7 +333,7 @@ class SelfSignedServer {
 
 TEST(SiteAuditFailures, SelfSignedCertificateWarns) {
   SelfSignedServer tls;
-  const SiteVerdict verdict = audit_site(*site_client(), tls.url(), kYear);
+  const SiteVerdict verdict = audit_site(*site_client(), tls.url(), this_year);
   EXPECT_EQ(verdict.score, 90);
   EXPECT_THAT(verdict.reasons, ElementsAre("Sicherheitswarnung im Browser (Zertifikat ungültig)"));
 }

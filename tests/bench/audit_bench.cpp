@@ -15,7 +15,7 @@
 namespace welm {
 namespace {
 
-constexpr auto kLatency = std::chrono::milliseconds(300);
+constexpr auto site_latency = std::chrono::milliseconds(300);
 
 std::string page_of_size(size_t size) {
   const std::string start =
@@ -37,7 +37,7 @@ void BM_AuditRun(benchmark::State& state) {
   server.routes().new_task_queue = [] { return new httplib::ThreadPool(64); };
   const std::string page = page_of_size(50'000);
   server.routes().Get(R"(/site/(\d+))", [&](const httplib::Request&, httplib::Response& res) {
-    std::this_thread::sleep_for(kLatency);  // the site's own latency
+    std::this_thread::sleep_for(site_latency);  // the site's own latency
     res.set_content(page, "text/html");
   });
   server.start();
@@ -53,7 +53,7 @@ void BM_AuditRun(benchmark::State& state) {
     fx.out->wait_for_answer(600);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begin;
     state.SetIterationTime(took.count());
-    const double ideal = std::ceil(static_cast<double>(sites) / 8.0) * std::chrono::duration<double>(kLatency).count();
+    const double ideal = std::ceil(static_cast<double>(sites) / 8.0) * std::chrono::duration<double>(site_latency).count();
     ratio = took.count() / ideal;
     if (fx.out->answer_json() != std::to_string(sites)) state.SkipWithError("wrong answer");
   }
@@ -63,7 +63,7 @@ BENCHMARK(BM_AuditRun)->Arg(64)->Arg(200)->Iterations(3)->UseManualTime()->Unit(
 
 // Decoding, lower-casing and every pattern on a page of the read limit.
 void BM_JudgeLargestPage(benchmark::State& state) {
-  const std::string body = page_of_size(kMaxAuditBody);
+  const std::string body = page_of_size(max_audit_body);
   for (auto _ : state) {
     FetchedPage page{true, "baeckerei-mueller.de", 200, 1.0, decode_utf8_lossy(body)};
     benchmark::DoNotOptimize(judge_fetched_page(page, 2025));

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "commands/load_state_command.h"
 #include "lib/call.h"
@@ -184,15 +185,14 @@ class RoadResponder : public welm::Responder {
   RoadResponder(RoadMarks& marks, GMainLoop* loop) : marks_(marks), loop_(loop) {}
   void answer(bool ok, std::string text) override {
     marks_.answered = Clock::now();
-    std::string envelope = welm::answer_envelope(ok, text);
-    text = std::string();
+    std::string envelope = welm::answer_envelope(ok, std::move(text));
     marks_.ascii = Clock::now();
     welm::post_to_main([this, envelope = std::move(envelope)]() mutable {
       marks_.on_main = Clock::now();
-      GVariantDict others;
-      g_variant_dict_init(&others, nullptr);
-      g_variant_dict_insert(&others, "number", "d", 1.0);
-      GVariant* arguments = g_variant_ref_sink(welm::arguments_around("answer", std::move(envelope), others));
+      std::vector<welm::PageArgument> values;
+      values.emplace_back(1.0);
+      values.emplace_back(std::move(envelope));
+      GVariant* arguments = g_variant_ref_sink(welm::page_function_arguments(std::move(values)));
       marks_.framed = Clock::now();
       g_variant_unref(arguments);
       g_main_loop_quit(loop_);
@@ -210,7 +210,7 @@ void BM_AnswerRoad(benchmark::State& state) {
   auto app_state = std::make_shared<welm::AppState>();
   app_state->data_dir = year.folder.path();
   // Nothing is saved here: a store that stores nothing.
-  welm::DataFileWriter writer([](const std::filesystem::path&, const json&) {
+  welm::DataFileWriter writer([](const welm::DataFolder&, const json&) {
     return welm::Result<welm::Nothing, std::string>(welm::Nothing{});
   });
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);

@@ -12,6 +12,8 @@
 #include "osm/business_records.h"
 #include "osm/fake_services.h"
 #include "osm/search_command.h"
+#include "support/compression.h"
+#include "support/resident_peak.h"
 
 namespace {
 
@@ -127,6 +129,73 @@ void BM_SearchCommand(benchmark::State& state) {
   state.counters["peak_rss_MiB"] = static_cast<double>(peak_resident_bytes()) / (1 << 20);
 }
 BENCHMARK(BM_SearchCommand)->Arg(150000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A valid answer of structure alone, {"elements":[{},{},...]}, of
+// `range(0)` MiB, gzipped: the process's peak resident memory (VmHWM) while
+// the search command reads it, and how far that lies above the resident
+// memory before. Nothing in it is kept, so the growth is the reading's own.
+void BM_StructureOnlyAnswer(benchmark::State& state) {
+  const size_t size = static_cast<size_t>(state.range(0)) << 20;
+  const std::string piece = [] {
+    std::string elements;
+    while (elements.size() < (64u << 10)) elements += "{},";
+    return elements;
+  }();
+  const std::string head = R"({"elements":[)";
+  size_t written = 0;
+  bool done = false;
+  const std::string body = welm::test::gzip_pieces([&]() -> std::string {
+    if (done) return "";
+    if (written == 0) {
+      written = head.size();
+      return head;
+    }
+    if (written + piece.size() < size) {
+      written += piece.size();
+      return piece;
+    }
+    done = true;
+    return "{}]}";
+  });
+
+  welm::test::LocalServer map_data;
+  map_data.routes().Post(".*", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_header("Content-Encoding", "gzip");
+    response.set_content(body, "application/json");
+  });
+  map_data.start();
+  welm::test::FakeService geocoder(200, welm::test::photon_answer(8.55, 52.07, {{"city", "Bielefeld"}}));
+  geocoder.start();
+
+  std::string outcome;
+  size_t resident_before = 0;
+  size_t peak = 0;
+  for (auto _ : state) {
+    welm::test::CallFixture fx;
+    fx.state->api_client = welm::test::api_client();
+    fx.state->origins.photon = geocoder.origin();
+    fx.state->origins.overpass = {map_data.origin()};
+    const auto args = json{{"place", "Bielefeld"}, {"radius", 15000}, {"cats", {"handel"}}};
+    resident_before = welm::test::resident_bytes();
+    if (!welm::test::forget_resident_peak()) state.SkipWithError("the peak cannot be reset");
+    welm::command_search(fx.make("search", args));
+    peak = welm::test::resident_peak_bytes();
+    outcome = fx.out->answer_ok() ? "read" : "refused: " + json::parse(fx.out->answer_json()).get<std::string>();
+  }
+  state.SetLabel(outcome);
+  state.counters["answer_in_MiB"] = static_cast<double>(size) / (1 << 20);
+  state.counters["gzip_KiB"] = static_cast<double>(body.size()) / 1024;
+  state.counters["rss_before_MiB"] = static_cast<double>(resident_before) / (1 << 20);
+  state.counters["peak_rss_MiB"] = static_cast<double>(peak) / (1 << 20);
+  state.counters["growth_MiB"] = (static_cast<double>(peak) - static_cast<double>(resident_before)) / (1 << 20);
+}
+BENCHMARK(BM_StructureOnlyAnswer)
+    ->Arg(96)
+    ->Arg(192)
+    ->Arg(384)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SortedRecordsFromElements(benchmark::State& state) {
   const json elements = map_elements(static_cast<int>(state.range(0)));

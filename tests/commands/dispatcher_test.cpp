@@ -39,7 +39,7 @@ TEST(Dispatcher, SavesQueuedOnTheWriterAreStoredAsTheLastOfThem) {
   test::TempFolder root;
   std::vector<nlohmann::json> stored;
   DataFileWriter writer(
-      [&stored](const std::filesystem::path&, const nlohmann::json& document) -> Result<Nothing, std::string> {
+      [&stored](const DataFolder&, const nlohmann::json& document) -> Result<Nothing, std::string> {
         stored.push_back(document);
         return Nothing{};
       });

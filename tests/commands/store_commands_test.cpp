@@ -16,7 +16,14 @@ using test::CallFixture;
 using test::TempFolder;
 namespace fs = std::filesystem;
 
-// Every save takes the writer's road, which refuses what a load could not read back.
+// One call served as the writer serves a save that came alone.
+void save_alone(const Call& call) {
+  std::vector<PendingSave> one;
+  one.push_back(PendingSave{call, [&call] { return document_to_save(call.args()); }});
+  command_save_state(one, &store_document);
+}
+
+// Every save is refused that a load could not read back.
 TEST(SaveState, NonObjectsAndDeeperDocumentsAreRefusedWithoutTouchingTheDisk) {
   const auto nested_arrays = [](size_t depth) { return json::parse(std::string(depth, '[') + std::string(depth, ']')); };
   const json deepest = {{"a", nested_arrays(127)}};
@@ -25,14 +32,14 @@ TEST(SaveState, NonObjectsAndDeeperDocumentsAreRefusedWithoutTouchingTheDisk) {
     TempFolder root;
     CallFixture fx;
     fx.state->data_dir = root / "data";
-    command_save_state(fx.make("save_state", {{"data", data}}));
+    save_alone(fx.make("save_state", {{"data", data}}));
     EXPECT_EQ(fx.out->answer_json(), json("Ungültige Daten – nichts gespeichert.").dump()) << data;
     EXPECT_FALSE(fs::exists(root / "data"));
   }
   TempFolder root;
   CallFixture fx;
   fx.state->data_dir = root / "data";
-  command_save_state(fx.make("save_state", {{"data", deepest}}));
+  save_alone(fx.make("save_state", {{"data", deepest}}));
   EXPECT_EQ(fx.out->answer_json(), "null");
   EXPECT_EQ(json::parse(read_stored_document(root / "data", 0)), deepest);
 }
@@ -58,7 +65,7 @@ TEST(StoreCommands, SaveLoadAndPathThroughTheDispatcher) {
             std::make_pair(false, json("invalid args `data` for command `save_state`: command save_state missing "
                                        "required key data")
                                       .dump()));
-  EXPECT_FALSE(fs::exists(fx.state->data_dir));
+  EXPECT_FALSE(fs::exists(fx.state->data_dir.path()));
   EXPECT_EQ(call("save_state", {{"data", {1, 2}}}),
             std::make_pair(false, json("Ungültige Daten – nichts gespeichert.").dump()));
 

@@ -3,10 +3,10 @@ import json
 import os
 import re
 import signal
-import time
 import unittest
 
-from welm_driver import WelmWindow
+import welm_driver
+from welm_driver import WelmWindow, wait_for
 
 # Sent in the page's key order; the file and the answer list the keys sorted.
 DOCUMENT = {
@@ -191,6 +191,25 @@ class DataFileTest(unittest.TestCase):
         self.assertEqual(answers, [refused, {"ok": None}] + [refused] * 6)
 
 
+class LinkedDataFolderTest(unittest.TestCase):
+    def test_a_data_folder_linking_to_a_folder_not_made_yet_is_made_by_the_first_save(self):
+        home = welm_driver.scratch_dir("welm-home-")
+        share = os.path.join(home, ".local/share")
+        os.makedirs(share)
+        target = os.path.join(home, "synced", "welm-data")  # neither folder made yet
+        os.symlink(target, os.path.join(share, "de.pemko.welm"))
+        window = WelmWindow(home=home)
+        self.addCleanup(window.close)
+        self.assertEqual(window.invoke("load_state"), {"ok": {}})
+
+        self.assertEqual(window.invoke("save_state", {"data": DOCUMENT}), {"ok": None})
+        with open(os.path.join(target, "welm.json"), "rb") as f:
+            self.assertEqual(f.read(), EXPECTED_BYTES)
+        self.assertTrue(os.path.islink(os.path.join(share, "de.pemko.welm")))
+        self.assertEqual(window.invoke("load_state"), {"ok": DOCUMENT})
+        self.assertEqual(window.invoke("data_file"), {"ok": window.data_file_path})
+
+
 class KilledDuringSavesTest(unittest.TestCase):
     def test_a_kill_while_the_writer_works_leaves_a_readable_file_and_no_litter(self):
         window = WelmWindow()
@@ -201,10 +220,10 @@ class KilledDuringSavesTest(unittest.TestCase):
             window.script(
                 "const pad = 'x'.repeat(3000000);"
                 "for (let n = 0; n < 8; n += 1) window.__SHELL__.core.invoke('save_state', { data: { n, pad } });")
-            # The first of them has reached the disk once the backup appears.
-            deadline = time.monotonic() + 30
-            while not os.path.exists(path + ".bak") and time.monotonic() < deadline:
-                time.sleep(0.01)
+            # The first of them has reached the disk once the backup appears; looked for often,
+            # so that the kill comes while the later ones are still being written.
+            wait_for(lambda: os.path.exists(path + ".bak"), "the first of the large saves to reach the disk",
+                     interval=0.01)
         finally:
             os.killpg(window.driver.pid, signal.SIGKILL)
             window.session = None

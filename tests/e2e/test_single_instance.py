@@ -279,6 +279,35 @@ class SingleInstanceTest(unittest.TestCase):
                     self.assertEqual(json.load(f), DOCUMENT)
                 first.close()
 
+    def test_a_data_folder_replaced_by_a_link_while_its_copy_runs_gets_no_second_writer(self):
+        # Copy A runs on S and saves; its folder is moved aside and a link to T's folder laid in its place; copy B
+        # starts on T and saves. A's next save stays in the folder A found, and B's file is left alone.
+        home = welm_driver.scratch_dir("welm-home-")
+        s_home, t_home = os.path.join(home, "s"), os.path.join(home, "t")
+        os.makedirs(s_home)
+        os.makedirs(t_home)
+        first = WelmWindow(env={"DBUS_SESSION_BUS_ADDRESS": "", "XDG_DATA_HOME": s_home}, home=home)
+        self.addCleanup(first.close)
+        self.assertEqual(first.invoke("save_state", {"data": {"copy": "A", "n": 1}}), {"ok": None})
+        os.rename(os.path.join(s_home, "de.pemko.welm"), os.path.join(s_home, "aside"))
+        os.symlink(os.path.join(t_home, "de.pemko.welm"), os.path.join(s_home, "de.pemko.welm"))
+
+        second = WelmWindow(env={"DBUS_SESSION_BUS_ADDRESS": "", "XDG_DATA_HOME": t_home}, home=home)
+        self.addCleanup(second.close)
+        self.assertEqual(second.invoke("save_state", {"data": {"copy": "B"}}), {"ok": None})
+        t_file = os.path.join(t_home, "de.pemko.welm", "welm.json")
+        with open(t_file, "rb") as f:
+            written_by_b = f.read()
+
+        self.assertEqual(first.invoke("save_state", {"data": {"copy": "A", "n": 2}}), {"ok": None})
+        with open(t_file, "rb") as f:
+            self.assertEqual(f.read(), written_by_b)
+        self.assertNotIn("welm.json.bak", os.listdir(os.path.dirname(t_file)))
+        with open(os.path.join(s_home, "aside", "welm.json"), encoding="utf-8") as f:
+            self.assertEqual(json.load(f), {"copy": "A", "n": 2})
+        self.assertEqual(first.invoke("load_state"), {"ok": {"copy": "A", "n": 2}})
+        self.assertEqual(second.invoke("load_state"), {"ok": {"copy": "B"}})
+
     def test_without_a_session_bus_one_copy_runs_at_most(self):
         for label, lay, told in LOCK_PATH_CASES:
             with self.subTest(label):

@@ -23,13 +23,13 @@ def scratch_dir(prefix):
     return path
 
 
-def wait_for(condition, what="a condition", timeout=30):
+def wait_for(condition, what="a condition", timeout=30, interval=0.05):
     """Polls a condition on this side (a file on disk, another process) until it holds."""
     deadline = time.monotonic() + timeout
     while not condition():
         if time.monotonic() > deadline:
             raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(0.05)
+        time.sleep(interval)
 
 
 def free_port():
@@ -44,6 +44,13 @@ KEY_ENTER = "\ue007"
 KEY_ESCAPE = "\ue00c"
 KEY_UP = "\ue013"
 KEY_DOWN = "\ue015"
+KEY_ALT = "\ue00a"
+KEY_SPACE = "\ue00d"
+KEY_PAGE_UP = "\ue00e"
+KEY_PAGE_DOWN = "\ue00f"
+KEY_END = "\ue010"
+KEY_HOME = "\ue011"
+KEY_F4 = "\ue034"
 
 
 class WebDriverError(Exception):
@@ -169,8 +176,14 @@ class WelmWindow:
         self._request("POST", f"/session/{self.session}/element/{element}/value", {"text": text})
 
     def keys(self, *keys):
-        """Presses and lets go of each key in turn, as the keyboard does (WebDriver key actions; KEY_* below)."""
-        actions = [step for key in keys for step in ({"type": "keyDown", "value": key}, {"type": "keyUp", "value": key})]
+        """Presses and lets go of each key in turn, as the keyboard does (WebDriver key actions; KEY_* above).
+
+        A tuple is a combination: its keys go down in order and come up in reverse, (KEY_ALT, KEY_UP) is Alt+Up."""
+        actions = []
+        for key in keys:
+            held = key if isinstance(key, tuple) else (key,)
+            actions += [{"type": "keyDown", "value": k} for k in held]
+            actions += [{"type": "keyUp", "value": k} for k in reversed(held)]
         self._request("POST", f"/session/{self.session}/actions",
                       {"actions": [{"type": "key", "id": "keyboard", "actions": actions}]})
         self._request("DELETE", f"/session/{self.session}/actions")

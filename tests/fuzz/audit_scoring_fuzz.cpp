@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   page.https = url && url->scheme == "https";
   page.host = welm::audit_host_of(final_url);
   read_status_line(status_line, page);
-  page.text = welm::decode_utf8_lossy(body.substr(0, welm::kMaxAuditBody));
+  page.text = welm::decode_utf8_lossy(body.substr(0, welm::max_audit_body));
 
   const welm::SiteVerdict verdict = welm::judge_fetched_page(page, 2025);
   FUZZ_CHECK(verdict.score <= 95);

@@ -13,7 +13,7 @@ namespace welm::fuzz {
 
 inline void check_saved_document_reads_back(const nlohmann::json& document) {
   const auto folder = scratch_folder() / "saved";
-  if (!is_storable_document(document)) return;  // the writer refuses it with a fixed text
+  if (!is_storable_document(document)) return;  // save_state refuses it with a fixed text
   const auto saved = store_document(folder, document);
   if (!saved) {
     FUZZ_CHECK(!saved.error().empty() && is_valid_utf8(saved.error()));

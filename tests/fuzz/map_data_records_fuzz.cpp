@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text = welm::fuzz::input_text(data, size);
   Records records;
   welm::MapAnswerReader reader(records);
-  welm::JsonStream stream(reader);
+  welm::JsonStream stream(reader, welm::MapAnswerReader::longest_text);
   // Pieces of varying size, as a server's chunks arrive.
   bool read = true;
   for (size_t at = 0, piece = 1; read && at < text.size(); at += piece, piece = piece * 3 + 1) {

@@ -68,5 +68,57 @@ TEST(CallAnswers, ExactlyOnceAndKeyOrder) {
   EXPECT_EQ(passed.out->answer_json(), R"({"leads":{},"settings":{"a":2,"b":1}})");
 }
 
+// Keeps the one answer's text as it came, buffer and all.
+class KeptAnswer : public Responder {
+ public:
+  void answer(bool success, std::string json) override {
+    ++answers;
+    ok = success;
+    text = std::move(json);
+  }
+  void emit(std::string, std::string) override {}
+  int answers = 0;
+  bool ok = false;
+  std::string text;
+};
+
+// A large answer's text is the one `resolve` gives, written at its final
+// size with room behind it for the envelope, and the value is let go.
+TEST(CallAnswers, ALargeAnswerIsTheSameTextWrittenOnceWithRoomBehindIt) {
+  const auto record = [](std::string text) {
+    nlohmann::ordered_json value;
+    value["url"] = "https://example.de/" + text;
+    value["title"] = std::move(text);
+    value["list"] = {1.5, nullptr, true, nlohmann::ordered_json::object(), "a\"b\\c\n\x01"};
+    return value;
+  };
+  const struct {
+    const char* label;
+    nlohmann::ordered_json value;
+  } cases[] = {
+      {"short, beyond ASCII", record("B\xC3\xA4" "cker \xE2\x80\x93 \xF0\x9F\x98\x80")},
+      {"broken bytes replaced", record("a\xC3\x28" "b\xE2\x80")},
+      {"megabytes", record(std::string(3 << 20, 'a'))},
+      {"no object", nlohmann::ordered_json::array()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto out = std::make_shared<KeptAnswer>();
+    const Call call("x", nlohmann::json::object(), out, std::make_shared<AppState>());
+    nlohmann::ordered_json value = c.value;
+    call.resolve_large(std::move(value));
+    call.resolve_large(nlohmann::ordered_json("late"));
+    EXPECT_EQ(out->answers, 1);
+    EXPECT_TRUE(out->ok);
+    EXPECT_EQ(out->text, c.value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    EXPECT_GE(out->text.capacity(), out->text.size() + answer_room);
+    // A short text's first buffer is set by the string itself.
+    if (out->text.size() > 1000) {
+      EXPECT_EQ(out->text.capacity(), out->text.size() + answer_room) << "grown step by step";
+    }
+    EXPECT_TRUE(value.is_null()) << "the value is still held";
+  }
+}
+
 }  // namespace
 }  // namespace welm

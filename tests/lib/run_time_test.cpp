@@ -78,5 +78,26 @@ TEST(RunTime, MemoryFreedByATaskGoesBackToTheSystem) {
   EXPECT_TRUE(given_back) << (resident_bytes() - before) / (1 << 20) << " MiB still resident";
 }
 
+// A large block freed goes back to the system at once, also after a larger
+// one came and went: a page of megabytes a task has read and let go does not
+// stay resident beside what the task goes on to build.
+TEST(RunTime, AFreedLargeBlockLeavesTheProcessAtOnce) {
+  if (!test::memory_figures_hold) GTEST_SKIP() << "resident memory says nothing under the sanitizers";
+  allocate_large_blocks_apart();
+  constexpr size_t larger = 24u << 20;
+  constexpr size_t large = 16u << 20;
+  const auto touch_and_free = [](size_t bytes) {
+    auto* block = new char[bytes];
+    std::memset(block, 1, bytes);
+    asm volatile("" : : "r"(block) : "memory");  // kept: a block nobody reads may be left out
+    delete[] block;
+  };
+  touch_and_free(larger);
+  const size_t before = resident_bytes();
+  touch_and_free(large);
+  const size_t after = resident_bytes();
+  EXPECT_LT(after, before + (large / 4)) << (after - before) / (1 << 20) << " MiB still resident";
+}
+
 }  // namespace
 }  // namespace welm

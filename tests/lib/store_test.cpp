@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "commands/save_state_command.h"
 #include "lib/data_file_writer.h"
 #include "lib/pretty_json.h"
 #include "lib/temp_folder.h"
@@ -334,7 +335,8 @@ TEST(SaveState, AKilledWriterNeverLeavesAnUnreadableDataFileOrLitter) {
         const json document = {
             {"i", i}, {"pad", std::string(static_cast<size_t>(1 + (i * 7919 + round * 104729) % 400000), 'x')}};
         writer.post_save(PendingSave{Call("save_state", json::object(), responder, state),
-                                     [document]() -> Result<json, std::string> { return document; }});
+                                     [document]() -> Result<json, std::string> { return document; }},
+                         &command_save_state);
         if (i % 3 == 2) writer.finish();
       }
     }

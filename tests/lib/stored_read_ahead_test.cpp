@@ -79,12 +79,34 @@ TEST(StoredReadAhead, TheLoadAnswersTheFileAsItIsNow) {
   test::TempFolder dir;
   write_bytes(data_file_path(dir.path()), own_form);
   read_stored_document_ahead(dir.path());
-  EXPECT_EQ(read_stored_document(dir.path(), 1), R"({"leads":{"node/1":{"name":"Bäcker"}}})");
+  EXPECT_EQ(load_stored_document(dir.path(), 1), R"({"leads":{"node/1":{"name":"Bäcker"}}})");
   EXPECT_FALSE(take_stored_document_read_ahead(dir.path()));
 
   read_stored_document_ahead(dir.path());
   ASSERT_TRUE(store_document(dir.path(), json{{"searches", json::array()}}));
-  EXPECT_EQ(read_stored_document(dir.path(), 1), R"({"searches":[]})");
+  EXPECT_EQ(load_stored_document(dir.path(), 1), R"({"searches":[]})");
+}
+
+// Both readings go to the folder found when it was reached, whose lock this
+// copy holds: a link laid in its place afterwards leads to another folder
+// and its data file, which neither reads.
+TEST(StoredReadAhead, ReadInTheFolderFoundNotAtItsPath) {
+  test::TempFolder root;
+  const fs::path path = root.path() / "data";
+  const fs::path other = root.path() / "other";
+  fs::create_directories(path);
+  fs::create_directories(other);
+  write_bytes(data_file_path(path), own_form);
+  write_bytes(data_file_path(other), R"({"leads":{}})");
+  const DataFolder folder(path);
+  ASSERT_FALSE(folder.reach());
+  fs::rename(path, root.path() / "moved");
+  fs::create_directory_symlink(other, path);
+
+  read_stored_document_ahead(folder);
+  EXPECT_EQ(take_stored_document_read_ahead(folder), R"({"leads":{"node/1":{"name":"Bäcker"}}})");
+  read_stored_document_ahead(folder);
+  EXPECT_FALSE(take_stored_document_read_ahead(DataFolder(path))) << "the folder the link leads to";
 }
 
 }  // namespace

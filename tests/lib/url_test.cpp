@@ -14,7 +14,7 @@ struct ParseCase {
   const char* expected;  // the serialisation; nullptr: invalid
 };
 
-constexpr const char* kPage = "http://a.de/b/c?q#f";
+constexpr const char* page_address = "http://a.de/b/c?q#f";
 
 TEST(UrlParse, StandardExamplesTable) {
   const ParseCase cases[] = {
@@ -135,26 +135,26 @@ TEST(UrlParse, StandardExamplesTable) {
       {"file://Server/share", nullptr, "file://server/share"},
       {"file:\\\\\\a", nullptr, "file:///a"},
       // Relative references against a page.
-      {"../c?x#y", kPage, "http://a.de/c?x#y"},
-      {"//other.org/p", kPage, "http://other.org/p"},
-      {"\\\\other\\p", kPage, "http://other/p"},
-      {"?q2", kPage, "http://a.de/b/c?q2"},
-      {"#g", kPage, "http://a.de/b/c?q#g"},
-      {"", kPage, "http://a.de/b/c?q"},
-      {"  ", kPage, "http://a.de/b/c?q"},
-      {"/x", kPage, "http://a.de/x"},
-      {"d", kPage, "http://a.de/b/d"},
-      {".", kPage, "http://a.de/b/"},
-      {"..", kPage, "http://a.de/"},
-      {"../../../../x", kPage, "http://a.de/x"},
-      {"%2e%2E/x", kPage, "http://a.de/x"},
-      {"%", kPage, "http://a.de/b/%"},
-      {"http:x", kPage, "http://a.de/b/x"},
-      {"https:x", kPage, "https://x/"},
-      {"https://Other.DE", kPage, "https://other.de/"},
-      {"mailto:x", kPage, "mailto:x"},
-      {"//", kPage, nullptr},
-      {"//a b/", kPage, nullptr},
+      {"../c?x#y", page_address, "http://a.de/c?x#y"},
+      {"//other.org/p", page_address, "http://other.org/p"},
+      {"\\\\other\\p", page_address, "http://other/p"},
+      {"?q2", page_address, "http://a.de/b/c?q2"},
+      {"#g", page_address, "http://a.de/b/c?q#g"},
+      {"", page_address, "http://a.de/b/c?q"},
+      {"  ", page_address, "http://a.de/b/c?q"},
+      {"/x", page_address, "http://a.de/x"},
+      {"d", page_address, "http://a.de/b/d"},
+      {".", page_address, "http://a.de/b/"},
+      {"..", page_address, "http://a.de/"},
+      {"../../../../x", page_address, "http://a.de/x"},
+      {"%2e%2E/x", page_address, "http://a.de/x"},
+      {"%", page_address, "http://a.de/b/%"},
+      {"http:x", page_address, "http://a.de/b/x"},
+      {"https:x", page_address, "https://x/"},
+      {"https://Other.DE", page_address, "https://other.de/"},
+      {"mailto:x", page_address, "mailto:x"},
+      {"//", page_address, nullptr},
+      {"//a b/", page_address, nullptr},
       {"#f", "mailto:a@b", "mailto:a@b#f"},
       {"x", "mailto:a@b", nullptr},
       {"c", "foo://h/a/b", "foo://h/a/c"},
@@ -275,7 +275,7 @@ TEST(UrlParse, PiecesInAnyCombinationNeverBreakTheParser) {
       ":8", "%",     "%2e",    "..",    ".",   "?",  "#",    " ", "\t", "ä",    "C|", "0x1.2", std::string(1, '\0'),
       "\xFF", "xn--", "::",
   };
-  const auto base = parse_url(kPage);
+  const auto base = parse_url(page_address);
   ASSERT_TRUE(base);
   for (const auto& a : pieces) {
     for (const auto& b : pieces) {

@@ -58,7 +58,7 @@ Streamed stream_answer(const std::string& answer, size_t piece = 7, size_t refus
   Streamed out;
   out.sink.refuse_after = refuse_after;
   MapAnswerReader reader(out.sink);
-  JsonStream stream(reader);
+  JsonStream stream(reader, MapAnswerReader::longest_text);
   for (size_t at = 0; at < answer.size(); at += piece) {
     if (!stream.feed(std::string_view(answer).substr(at, piece))) break;
   }
@@ -213,6 +213,78 @@ TEST(MapAnswerReader, RefusesWhatCannotBeKept) {
     const Streamed streamed = stream_answer(c.answer, 4096);
     EXPECT_EQ(streamed.whole, c.whole) << c.label;
     EXPECT_EQ(streamed.too_much, c.too_much) << c.label;
+  }
+}
+
+std::string repeated(const std::string& part, size_t bytes) {
+  std::string text;
+  while (text.size() < bytes) text += part;
+  return text;
+}
+
+// A member given again replaces the one before it, and only what is kept
+// counts against an element's bound: an element whose members come again
+// and again is read however often they come. (Counted each time they came,
+// these took several times the bound.)
+TEST(MapAnswerReader, MembersGivenAgainCountOnce) {
+  const size_t beyond = MapAnswerReader::max_element_bytes / 2;
+  const std::string head = R"({"elements":[{"type":"node","id":1,"lat":52,"lon":8,)";
+  const struct {
+    const char* label;
+    std::string answer;
+  } cases[] = {
+      {"a tag", head + R"("tags":{)" + repeated(R"("name":"A",)", beyond) + R"("shop":"bakery"}}]})"},
+      {"a tag as a text and as a number",
+       head + R"("tags":{)" + repeated(R"("name":"A","name":1,)", beyond) + R"("shop":"bakery"}}]})"},
+      {"the tags", head + repeated(R"("tags":{"name":"A","shop":"bakery"},)", beyond) + R"("tags":{"name":"B"}}]})"},
+      {"an id of many parts",
+       head + R"("tags":{"name":"A"},)" + repeated(R"("id":[1,[2,{"a":"b","a":[]}]],)", beyond) + R"("id":7}]})"},
+      {"a coordinate",
+       head + R"("tags":{"name":"A"},)" + repeated(R"("lat":52.5,"lat":[],)", beyond) + R"("lat":53}]})"},
+      {"the type",
+       head + R"("tags":{"name":"A"},)" + repeated(R"("type":"way","type":{},)", beyond) + R"("type":"node"}]})"},
+      {"the centre", R"({"elements":[{"type":"way","id":1,"tags":{"name":"A"},)" +
+                         repeated(R"("center":{"lat":52,"lon":8,"lat":1},)", beyond) +
+                         R"("center":{"lat":51,"lon":7}}]})"},
+  };
+  for (const auto& c : cases) {
+    const Streamed streamed = stream_answer(c.answer, 1 << 16);
+    EXPECT_TRUE(streamed.whole) << c.label;
+    EXPECT_FALSE(streamed.too_much) << c.label;
+    EXPECT_EQ(records_of(streamed.sink.elements), records_parsed_whole(c.answer)) << c.label;
+  }
+}
+
+// Texts no element can keep reach the reader cut (JsonStream), and are
+// still what they were to it: too long where they would be kept, of no
+// account elsewhere, and the remark of a stopped query by their beginning.
+TEST(MapAnswerReader, TextsLongerThanAnElementMayBe) {
+  const std::string long_text(MapAnswerReader::max_element_bytes + 100, 'x');
+  const std::string business = R"({"type":"node","id":1,"lat":52,"lon":8,"tags":{"name":"A"}})";
+  const struct {
+    const char* label;
+    std::string answer;
+    bool too_much;
+    bool cut_short;
+  } cases[] = {
+      {"a tag's key", R"({"elements":[{"tags":{")" + long_text + R"(":"v"}}]})", true, false},
+      {"a key in an id", R"({"elements":[{"tags":{},"id":{")" + long_text + R"(":1}}]})", true, false},
+      {"the type", R"({"elements":[{"tags":{},"type":")" + long_text + R"("}]})", true, false},
+      {"a tag's key whose value is not kept",
+       R"({"elements":[)" + business + R"(,{"tags":{")" + long_text + R"(":5}}]})", false, false},
+      {"an element's key", R"({"elements":[{")" + long_text + R"(":"v","tags":{}},)" + business + "]}", false, false},
+      {"a key of the answer", R"({")" + long_text + R"(":[{"a":"b"}],"elements":[)" + business + "]}", false, false},
+      {"the remark of a stopped query", R"({"remark":"runtime error: )" + long_text + R"(","elements":[]})", false,
+       true},
+  };
+  for (const auto& c : cases) {
+    const Streamed streamed = stream_answer(c.answer, 1 << 16);
+    EXPECT_EQ(streamed.whole, !c.too_much) << c.label;
+    EXPECT_EQ(streamed.too_much, c.too_much) << c.label;
+    EXPECT_EQ(streamed.cut_short, c.cut_short) << c.label;
+    if (!c.too_much) {
+      EXPECT_EQ(records_of(streamed.sink.elements), records_parsed_whole(c.answer)) << c.label;
+    }
   }
 }
 

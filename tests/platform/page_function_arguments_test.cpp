@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -99,6 +100,57 @@ TEST(PageFunctionArguments, ALargeTextIsFramedWhereItLies) {
   GVariant* got = framed("answer", std::move(text), {{{"number", 1}}, {}});
   EXPECT_EQ(g_variant_get_data(got), static_cast<gconstpointer>(storage));
   g_variant_unref(got);
+}
+
+// A page function's arguments as the window passes them, each under its
+// place's name; the largest text becomes the dictionary's storage when it
+// has the room, so an answer of megabytes is not copied into the value.
+TEST(PageFunctionArguments, NamedByPlaceTheLargestTextFramedWhereItLies) {
+  const std::string large_text(1u << 20, 'a');
+  constexpr size_t none = 99;
+  const struct {
+    const char* label;
+    std::vector<PageArgument> others;
+    size_t large_at;  // where the large text stands among them
+  } cases[] = {
+      {"an answer by number", {17.0}, 1},
+      {"an event", {std::string("audit")}, 1},
+      {"the large text first", {std::string("audit"), 2.5}, 0},
+      {"short texts and numbers alone", {1.0, std::string("b"), std::string("ab")}, none},
+      {"nothing", {}, none},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<PageArgument> expected = c.others;
+    if (c.large_at != none) expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(c.large_at), large_text);
+    std::vector<PageArgument> arguments = expected;
+    const void* storage = nullptr;
+    if (c.large_at != none) {
+      std::string large = large_text;
+      large.reserve(large.size() + argument_framing_room);
+      storage = large.data();
+      arguments[c.large_at] = std::move(large);
+    }
+    GVariant* got = g_variant_ref_sink(page_function_arguments(std::move(arguments)));
+    EXPECT_TRUE(g_variant_is_of_type(got, G_VARIANT_TYPE_VARDICT));
+    EXPECT_EQ(g_variant_n_children(got), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      const std::string key = "a" + std::to_string(i);
+      if (const auto* number = std::get_if<double>(&expected[i])) {
+        double read = 0;
+        EXPECT_TRUE(g_variant_lookup(got, key.c_str(), "d", &read)) << key;
+        EXPECT_EQ(read, *number) << key;
+      } else {
+        const gchar* read = nullptr;
+        ASSERT_TRUE(g_variant_lookup(got, key.c_str(), "&s", &read)) << key;
+        EXPECT_EQ(read, std::get<std::string>(expected[i])) << key;
+      }
+    }
+    if (storage) {
+      EXPECT_EQ(g_variant_get_data(got), storage) << "the text copied";
+    }
+    g_variant_unref(got);
+  }
 }
 
 // Texts GLib must check: beyond ASCII they are read as they are; a zero byte

@@ -32,16 +32,6 @@ TEST(Access, ShellOperationsOnlyForWindowMainOnItsOwnPages) {
   }
 }
 
-TEST(Access, LinkOpenerScope) {
-  for (const char* url : {"mailto:info@example.de", "tel:+49521123", "http://example.de/", "https://example.de/a?b"}) {
-    EXPECT_TRUE(in_opener_scope(url)) << url;
-  }
-  for (const char* url : {"file:///etc/hostname", "ftp://example.de/", "/etc/hostname", "javascript:alert(1)",
-                          "welm://localhost/index.html", "HTTPS://example.de/", ""}) {
-    EXPECT_FALSE(in_opener_scope(url)) << url;
-  }
-}
-
 TEST(Access, TheWindowShowsOnlyTheStartPage) {
   for (const char* uri : {"welm://localhost/index.html", "welm://localhost/index.html#leads"}) {
     EXPECT_TRUE(is_start_page(uri, "/index.html")) << uri;

@@ -60,7 +60,7 @@ TEST(AsciiJson, ALargeAnswerIsSizedOnce) {
   append_ascii_json(ascii, answer);
   EXPECT_EQ(ascii.capacity(), ascii.size());
 
-  const std::string text = ascii_json_text("{\"ok\":", answer, "}", 64);
+  const std::string text = wrap_ascii_json("{\"ok\":", answer, "}", 64);
   EXPECT_EQ(text, "{\"ok\":" + ascii + "}");
   EXPECT_EQ(text.capacity(), text.size() + 64);
   EXPECT_EQ(json::parse(text)["ok"], json::parse(answer));

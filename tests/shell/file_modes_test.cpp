@@ -90,6 +90,14 @@ TEST(FileModes, OwnFilesFollowTheUmaskAndTheDataStaysPrivate) {
          return data_folder(root);
        },
        0700, 0700},
+      {"data folder made where its link leads",
+       [](const fs::path& root) {
+         fs::create_directory(root / "share");
+         fs::create_symlink("../synced/welm", data_folder(root));
+         save_twice(root);
+         return root / "synced" / "welm";
+       },
+       0700, 0700},
       {"folder made above the data folder",
        [](const fs::path& root) {
          save_twice(root);

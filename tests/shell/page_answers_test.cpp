@@ -120,6 +120,26 @@ TEST_F(PageAnswersTest, ALargeAnswerLeavesTheToolkitRoom) {
   EXPECT_GE(envelope.capacity() - envelope.size(), page_text_room);
 }
 
+// An answer written as a large one is (`Call::resolve_large`), with
+// `answer_room` behind it, reaches the page function in its own buffer, put
+// into its envelope there and leaving the toolkit its room.
+TEST_F(PageAnswersTest, ALargeAnswerWithTheCallsRoomKeepsItsBuffer) {
+  Message message(view_);
+  auto answers = message.reply->responder();
+  message.reply->end_handling();
+  const std::string answer = R"({"url":"https://example.de/","title":")" + std::string(1 << 20, 'a') + "\"}";
+  std::string large = answer;
+  large.reserve(large.size() + answer_room);
+  const char* buffer = large.data();
+  std::thread([&] { answers->answer(true, std::move(large)); }).join();
+  view_->run_main();
+  ASSERT_EQ(view_->calls.size(), 1u);
+  const auto& envelope = std::get<std::string>(view_->calls[0].arguments.at(1));
+  EXPECT_EQ(envelope, "{\"ok\":" + answer + "}");
+  EXPECT_EQ(envelope.data(), buffer) << "the answer copied on its way";
+  EXPECT_GE(envelope.capacity() - envelope.size(), page_text_room);
+}
+
 // The page functions named here are the ones the bridge the window injects defines.
 TEST(PageFunctions, TheBridgeDefinesThem) {
   const std::string script = bridge_script();

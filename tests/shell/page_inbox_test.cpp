@@ -64,8 +64,6 @@ TEST_F(PageInboxTest, RefusedBeforeAnythingRuns) {
       {start_page, std::string(R"({"kind":"shell","op":"process.exit"})"), "process.exit not allowed"},
       {start_page, std::string(R"({"kind":"shell","op":"window.setSize"})"), "window.setSize not allowed"},
       {start_page, std::string(R"({"kind":"shell"})"), " not allowed"},
-      // Commands come once the state is served.
-      {start_page, invoke, "state not managed for field `state` on command `platform`"},
   };
   for (const auto& c : cases) {
     log_.clear();

@@ -118,7 +118,7 @@ class ServeInvoke : public ::testing::Test {
 TEST_F(ServeInvoke, ALoneSurrogateInANoteIsSavedAsAReplacementCharacter) {
   const auto saved = send(invoke("save_state", R"({"data":{"leads":{"a":{"note":"x\uD800y"}}}})"));
   EXPECT_EQ(answer_of(saved), "null");
-  EXPECT_EQ(read_bytes(data_file_path(state_->data_dir)),
+  EXPECT_EQ(read_bytes(data_file_path(state_->data_dir.path())),
             "{\n  \"leads\": {\n    \"a\": {\n      \"note\": \"x\xEF\xBF\xBDy\"\n    }\n  }\n}");
   // And the next save works too.
   EXPECT_EQ(answer_of(send(invoke("save_state", R"({"data":{"n":"\uDC00"}})"))), "null");
@@ -140,13 +140,13 @@ TEST_F(ServeInvoke, RefusedSaves) {
   for (const auto& [text, error] : cases) {
     EXPECT_EQ(answer_of(send(text)), json(error).dump()) << text.substr(0, 80);
   }
-  EXPECT_FALSE(fs::exists(state_->data_dir));
+  EXPECT_FALSE(fs::exists(state_->data_dir.path()));
 }
 
 TEST_F(ServeInvoke, EveryCommandAnswersOnceFromItsLane) {
   EXPECT_EQ(answer_of(send(invoke("platform", "{}"))), "\"linux\"");
   EXPECT_EQ(answer_of(send(invoke("load_state", "{}"))), "{}");
-  EXPECT_EQ(answer_of(send(invoke("data_file", "{}"))), json(data_file_path(state_->data_dir).string()).dump());
+  EXPECT_EQ(answer_of(send(invoke("data_file", "{}"))), json(data_file_path(state_->data_dir.path()).string()).dump());
   EXPECT_EQ(answer_of(send(invoke("Platform", "{}"))), "\"Command Platform not found\"");
   EXPECT_EQ(answer_of(send(R"({"kind":"invoke","cmd":"platform"})")), "\"linux\"");
   // A name after the arguments still reaches its command, in the writer's order.

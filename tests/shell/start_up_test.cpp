@@ -24,15 +24,15 @@ class RecordingToolkit : public StartupToolkit {
     steps.push_back("open display for " + context.identifier);
     return display;
   }
-  Result<FolderOwner, std::string> claim_data_folder(const fs::path& data_dir) override {
-    steps.push_back("claim " + data_dir.string());
+  Result<FolderOwner, std::string> claim_data_folder(const DataFolder& data_dir) override {
+    steps.push_back("claim " + data_dir.path().string());
     return owner;
   }
   void open_window(const AppContext& context, bool automation) override {
     steps.push_back("open window " + context.window.label + (automation ? " for automation" : ""));
   }
   void serve_state(std::shared_ptr<const AppState> state) override {
-    steps.push_back("serve state of " + state->data_dir.string());
+    steps.push_back("serve state of " + state->data_dir.path().string());
   }
   void run_main_loop() override { steps.push_back("main loop"); }
 
@@ -124,6 +124,41 @@ TEST(StartUp, TheDataFileIsReadAheadForThePagesFirstCall) {
     if (ahead) {
       EXPECT_EQ(*ahead, R"({"leads":{"node/1":{"name":"B\u00e4cker"}},"searches":[]})");
     }
+  }
+}
+
+// The start tells the hook's failures apart by what failed, not by how the
+// failure reads: only a site client that cannot be built has a stop of its own.
+TEST(StartUp, AFailedSetupEndsTheProcessByWhatFailed) {
+  test::TempFolder home;
+  test::ScopedEnvironment environment;
+  environment.set("XDG_DATA_HOME", home.path().string());
+  const std::string setup_failed = "Failed to setup app: error encountered during setup hook: ";
+  struct Case {
+    const char* label;
+    HttpClientSettings (*failing)();  // the client that cannot be built
+    std::string error;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"the site client", &site_client_settings, "kaputt", "HTTP-Client: kaputt"},
+      {"the api client", &api_client_settings, "kaputt", setup_failed + "kaputt"},
+      {"the api client, worded like the site client's stop", &api_client_settings, "HTTP-Client: kaputt",
+       setup_failed + "HTTP-Client: kaputt"},
+  };
+  for (const auto& c : cases) {
+    const ClientBuilder build = [&c](HttpClientSettings settings) -> Result<std::shared_ptr<const HttpClient>, std::string> {
+      if (settings.user_agent == c.failing().user_agent) return fail(c.error);
+      return HttpClient::build(std::move(settings));
+    };
+    RecordingToolkit toolkit;
+    std::string program = "welm";
+    char* argv[] = {program.data(), nullptr};
+    const ProcessEnd end = run_application(1, argv, toolkit, build);
+    // The window is open, the state never served.
+    EXPECT_EQ(toolkit.steps.back(), "open window main") << c.label;
+    EXPECT_EQ(end.code, 101) << c.label;
+    EXPECT_EQ(end.message, c.message) << c.label;
   }
 }
 

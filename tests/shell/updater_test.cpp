@@ -24,7 +24,7 @@ using test::KeyPair;
 using test::LocalServer;
 using test::ScratchFolder;
 
-const std::string kBadSignature = "Signatur des Updates ungültig – nichts installiert";
+const std::string bad_signature = "Signatur des Updates ungültig – nichts installiert";
 
 std::string base64(const std::string& bytes) {
   std::string text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
@@ -394,13 +394,13 @@ TEST_F(UpdateInstall, RefusedPackagesInstallNothing) {
     std::string expected;
   };
   const Case cases[] = {
-      {"flipped byte", offer_at("/welm-flipped", signature), key.public_line(), kBadSignature},
-      {"signed with another key", offer_at("/welm", other.sign(package_file, "x")), key.public_line(), kBadSignature},
-      {"tampered trusted comment", offer_at("/welm", tampered_comment), key.public_line(), kBadSignature},
+      {"flipped byte", offer_at("/welm-flipped", signature), key.public_line(), bad_signature},
+      {"signed with another key", offer_at("/welm", other.sign(package_file, "x")), key.public_line(), bad_signature},
+      {"tampered trusted comment", offer_at("/welm", tampered_comment), key.public_line(), bad_signature},
       {"tampered signed version", {"1.1.1", "", "", server.url("/welm"), tampered_version}, key.public_line(),
-       kBadSignature},
-      {"no signature", offer_at("/welm", ""), key.public_line(), kBadSignature},
-      {"garbage signature", offer_at("/welm", "keine Signatur"), key.public_line(), kBadSignature},
+       bad_signature},
+      {"no signature", offer_at("/welm", ""), key.public_line(), bad_signature},
+      {"garbage signature", offer_at("/welm", "keine Signatur"), key.public_line(), bad_signature},
       {"signed file that is no program", offer_at("/readme", readme_signature), key.public_line(),
        "Update-Paket ist kein Linux-Programm – nichts installiert"},
       {"package missing", offer_at("/missing", signature), key.public_line(),

@@ -2,7 +2,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
-const { telUrl, isEmailAddress } = await import('../../ui/flow.js');
+const { telUrl } = await import('../../ui/phone_link.js');
+const { isEmailAddress } = await import('../../ui/settings_checks.js');
 
 test('the tel: link carries only what a dialler takes, without the trunk "(0)"', () => {
   const cases = [

@@ -2,7 +2,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
-const { FILTERS, matchesFilter, filterCounts, matchesQuery, leadOrder } = await import('../../ui/flow.js');
+const { FILTERS, matchesFilter, filterCounts, matchesQuery } = await import('../../ui/lead_filters.js');
+const { leadOrder } = await import('../../ui/lead_order.js');
 
 test('filter buttons: "Aktiv" first, then every status in pipeline order', () => {
   assert.deepEqual(

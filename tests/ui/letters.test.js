@@ -1,32 +1,13 @@
 // The printed sales letter, line by line.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { SENDER, LEAD } from './sender-and-lead.js';
 
 process.env.TZ = 'Europe/Berlin';
-const { letterText, mailDraft, printPieces } = await import('../../ui/flow.js');
+const { letterText, mailDraft } = await import('../../ui/flow.js');
+const { printPieces } = await import('../../ui/print_pieces.js');
 
 const MARCH_3 = new Date(2025, 2, 3, 9, 30);
-
-const SENDER = {
-  name: 'Jana Berg',
-  street: 'Lindenweg 4',
-  city: '33602 Bielefeld',
-  phone: '0521 123456',
-  email: 'jana@example.de',
-  web: 'example.de/betriebe',
-  price: '1500',
-  care: '39',
-};
-
-const LEAD = {
-  name: 'Bäckerei Sonne',
-  type: 'Bäckerei',
-  address: 'Hauptstraße 1, 33602 Bielefeld',
-  city: 'Bielefeld',
-  place: 'Bielefeld',
-  website: 'http://baeckerei-sonne.de',
-  reasons: ['Nicht fürs Handy gebaut', 'Keine Verschlüsselung (kein https)'],
-};
 
 test('a complete letter reads line by line as written', () => {
   assert.equal(

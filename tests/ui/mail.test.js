@@ -1,6 +1,7 @@
 // E-mail drafts, the mail link and what "Als verschickt markieren" does.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { SENDER, LEAD } from './sender-and-lead.js';
 
 process.env.TZ = 'Europe/Berlin';
 const {
@@ -16,27 +17,6 @@ const {
   sentStep,
   moveTo,
 } = await import('../../ui/flow.js');
-
-const SENDER = {
-  name: 'Jana Berg',
-  street: 'Lindenweg 4',
-  city: '33602 Bielefeld',
-  phone: '0521 123456',
-  email: 'jana@example.de',
-  web: 'example.de/betriebe',
-  price: '1500',
-  care: '39',
-};
-
-const LEAD = {
-  name: 'Bäckerei Sonne',
-  type: 'Bäckerei',
-  status: 'geprueft',
-  website: 'http://baeckerei-sonne.de',
-  reasons: ['Nicht fürs Handy gebaut', 'Keine Verschlüsselung (kein https)'],
-  email: 'info@sonne.de',
-  mailOk: true,
-};
 
 const SIGNATURE = ['Freundliche Grüße', '', 'Jana Berg', '0521 123456 · jana@example.de', 'example.de/betriebe'];
 

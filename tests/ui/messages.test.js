@@ -2,7 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
-const { printedText, markedText, setAsideNotice, saveFailedAlert, saveFailedText } = await import('../../ui/flow.js');
+const { printedText, markedText, setAsideNotice, saveFailedAlert, saveFailedText } = await import('../../ui/notice_texts.js');
 
 test('printing and marking count letters and leads in singular and plural', () => {
   assert.equal(printedText(1), '1 Brief an den Drucker geschickt.');

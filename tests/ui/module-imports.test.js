@@ -1,5 +1,6 @@
-// Which page modules may import which: views reach one another only through navigation.js, and the
-// document's store reaches nothing that writes into the page. Only the store writes the document.
+// Which page modules may import which: views reach one another only through navigation.js, the
+// document's store reaches nothing that writes into the page, and the rules import only rules. Only the
+// store writes the document.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';
@@ -33,8 +34,14 @@ const VIEWS = MODULES.filter((name) => name.endsWith('_view.js') || name === 'up
 // The modules that find elements in the page or write into it.
 const PAGE_WRITERS = ['dom.js', 'notices.js', 'navigation.js', ...VIEWS];
 
+// The page's rules, free of the page: tested under Node, they import only one another.
+const RULE_MODULES = ['flow.js', 'prompt.js', 'lead_filters.js', 'lead_order.js', 'phone_link.js', 'settings_checks.js',
+  'recent_searches.js', 'notice_texts.js', 'print_pieces.js', 'version_order.js', 'document_text.js', 'field_rules.js'];
+
 test('the views and the modules they share are where the rules look for them', () => {
-  for (const name of ['app.js', 'state.js', 'navigation.js', ...PAGE_WRITERS]) assert.ok(MODULES.includes(name), name);
+  for (const name of ['app.js', 'state.js', 'navigation.js', ...PAGE_WRITERS, ...RULE_MODULES]) {
+    assert.ok(MODULES.includes(name), name);
+  }
   assert.ok(VIEWS.length > 1);
 });
 
@@ -50,6 +57,10 @@ for (const { module, forbidden, through, what } of RULES) {
     assert.deepEqual(through(module).filter((name) => forbidden.includes(name)), []);
   });
 }
+
+test('the rules import nothing but rules', () => {
+  for (const name of RULE_MODULES) assert.deepEqual(importsOf(name).filter((other) => !RULE_MODULES.includes(other)), [], name);
+});
 
 // `db.x = …`, `db.leads[id] = …`, `delete db.leads[id]`, `db.searches.push(…)` and the like.
 const DOCUMENT_WRITE = /\bdelete\s+db\.|\bdb(\.\w+|\[[^\]]*\])+\s*([-+*/]?=(?!=)|\+\+|--)|\bdb\.\w+\.(push|pop|shift|unshift|splice|sort|reverse)\(/;

@@ -3,7 +3,10 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
 process.env.TZ = 'Europe/Berlin';
-const { followDay, isDue, leadOrder, statusLabel, settingsInEffect, recentLabel } = await import('../../ui/flow.js');
+const { followDay, isDue, statusLabel } = await import('../../ui/flow.js');
+const { leadOrder } = await import('../../ui/lead_order.js');
+const { settingsInEffect } = await import('../../ui/settings_checks.js');
+const { recentLabel } = await import('../../ui/recent_searches.js');
 
 test('a follow-up that is no calendar day counts as none', () => {
   const cases = [

@@ -1,7 +1,7 @@
 // Version comparison of the update check.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { newer } from '../../ui/flow.js';
+import { newer } from '../../ui/version_order.js';
 
 test('newer compares the first three dotted pieces as numbers', () => {
   const cases = [

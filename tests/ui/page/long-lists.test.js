@@ -7,7 +7,9 @@ import { launch, openPage, closePage, nextTurn, calls } from './browser.js';
 import { lead, byId } from './fixtures.js';
 import { stubPrint } from './clipboard.js';
 import { nextFrame, drawnKeys, scrollTo, scrolledTo, scrollThrough } from './scrolling.js';
-import { isDue, leadOrder, matchesFilter } from '../../../ui/flow.js';
+import { isDue } from '../../../ui/flow.js';
+import { leadOrder } from '../../../ui/lead_order.js';
+import { matchesFilter } from '../../../ui/lead_filters.js';
 
 const NOW = new Date('2026-03-28T10:00:00+01:00');
 const TODAY = '2026-03-28';

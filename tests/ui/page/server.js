@@ -1,5 +1,6 @@
 // Serves ui/ on 127.0.0.1 under the same content security policy as the shell.
 import http from 'node:http';
+import { readFileSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -7,9 +8,17 @@ import { fileURLToPath } from 'node:url';
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
 const UI = path.join(ROOT, 'ui');
 const PACKAGES = path.join(ROOT, 'node_modules');
+export const POLICY_SOURCE = path.join(ROOT, 'src/shell/app_context.cpp');
 
-export const CSP = "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-  + "img-src 'self' data:; font-src 'self'; connect-src 'self'";
+// The policy the shell's `content_security_policy()` returns, read from its source: the string
+// literals of its one return statement, joined as the compiler joins them.
+export function shellPolicy(source) {
+  const returned = /\bstd::string content_security_policy\(\)\s*\{\s*return((?:\s*"[^"\\]*")+)\s*;\s*\}/.exec(source);
+  if (!returned) throw new Error(`${POLICY_SOURCE}: content_security_policy() returns no plain string literals`);
+  return [...returned[1].matchAll(/"([^"]*)"/g)].map((m) => m[1]).join('');
+}
+
+export const CSP = shellPolicy(readFileSync(POLICY_SOURCE, 'utf8'));
 
 // The font files under the names the page asks for, as the build copies them.
 const FONTS = {
