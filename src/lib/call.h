@@ -18,8 +18,9 @@
 namespace welm {
 
 // Room that the text of a large answer leaves free behind itself: on the way
-// to the page the answer goes into its envelope in the same buffer.
-inline constexpr size_t answer_room = 16;
+// to the page the answer goes into its envelope, and the envelope into the
+// arguments of the page function that brings it, in the same buffer.
+inline constexpr size_t answer_room = 80;
 
 // Where answers and events of calls go: the page in the window, or a test.
 class Responder {

@@ -4,7 +4,12 @@
 
 #include <string_view>
 
+#include "lib/file_io.h"
+
 namespace welm {
+
+// A data file's text leaves the parser room to read ahead: it is not copied for it.
+static_assert(simdjson::SIMDJSON_PADDING <= read_ahead_room);
 
 namespace {
 

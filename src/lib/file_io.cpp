@@ -82,17 +82,24 @@ Result<std::string, OsError> read_whole_file(int folder, const std::filesystem::
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return fail(last_error());
   if (!S_ISREG(info.st_mode)) return fail(OsError{EINVAL});
+  // Read straight into a text of the file's size: a text grown piece by piece
+  // copies a data file of megabytes over and over. A file that grows while it
+  // is read is still read to its end.
   std::string text;
-  char buffer[64 * 1024];
+  text.reserve(static_cast<size_t>(info.st_size) + read_ahead_room);
+  text.resize(static_cast<size_t>(info.st_size) + 1);
+  size_t length = 0;
   for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (length == text.size()) text.resize(text.size() * 2);
+    const ssize_t got = ::read(fd.get(), text.data() + length, text.size() - length);
     if (got < 0) {
       if (errno == EINTR) continue;
       return fail(last_error());
     }
     if (got == 0) break;
-    text.append(buffer, static_cast<size_t>(got));
+    length += static_cast<size_t>(got);
   }
+  text.resize(length);
   return text;
 }
 

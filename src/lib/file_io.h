@@ -36,6 +36,10 @@ class FileDescriptor {
   int fd_;
 };
 
+// Free bytes a file's text keeps behind its end: JSON readers that read ahead
+// in blocks would otherwise copy a whole data file to have them.
+inline constexpr size_t read_ahead_room = 64;
+
 // The functions below that take `folder` name their files relative to that
 // open folder (AT_FDCWD: as a path), so that a folder reached once is never
 // looked up by its path again. The others are the same on a path.

@@ -18,7 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char data_file_name[] = "welm.json";
 constexpr char temporary_file_name[] = "welm.json.tmp";
 constexpr char backup_file_name[] = "welm.json.bak";
 // The user's data: readable by the user alone.
@@ -58,10 +57,14 @@ std::optional<std::string> read_state_file(const fs::path& file) { return read_s
 std::optional<std::string> read_state_file(int folder, const fs::path& name) {
   auto text = read_whole_file(folder, name);
   if (!text) return std::nullopt;
+  return state_text(*text);
+}
+
+std::optional<std::string> state_text(const std::string& text) {
   // The file as the program writes it goes on as it stands; anything else
   // is read into a tree and written out anew.
-  if (auto compact = compact_canonical_object(*text)) return compact;
-  const auto value = parse_json_document(*text);
+  if (auto compact = compact_canonical_object(text)) return compact;
+  const auto value = parse_json_document(text);
   if (!value || !value->is_object()) return std::nullopt;
   return value->dump(-1, ' ', false, json::error_handler_t::replace);
 }

@@ -14,6 +14,9 @@
 
 namespace welm {
 
+// The data file's name in the data folder.
+inline constexpr char data_file_name[] = "welm.json";
+
 std::filesystem::path data_file_path(const std::filesystem::path& data_dir);
 std::filesystem::path temporary_file_path(const std::filesystem::path& data_dir);
 std::filesystem::path backup_file_path(const std::filesystem::path& data_dir);
@@ -24,6 +27,8 @@ std::filesystem::path backup_file_path(const std::filesystem::path& data_dir);
 std::optional<std::string> read_state_file(const std::filesystem::path& file);
 // The same for a file named within an open folder.
 std::optional<std::string> read_state_file(int folder, const std::filesystem::path& name);
+// The same for the text of such a file.
+std::optional<std::string> state_text(const std::string& text);
 
 inline constexpr char invalid_data_text[] = "Ungültige Daten – nichts gespeichert.";
 // The key of a load's answer that lists the files it set aside.
@@ -35,7 +40,8 @@ inline constexpr char set_aside_key[] = "setAside";
 // likewise an unreadable backup when it is skipped too), so that the next
 // saves cannot overwrite it; the answer then carries the full paths of the
 // renamed files under `set_aside_key`. Without a folder (none made yet), an
-// empty object.
+// empty object. The page's load takes a text read ahead of it when it can
+// (lib/stored_read_ahead.h).
 std::string read_stored_document(const DataFolder& data_dir, int64_t now_ms);
 
 // An object no deeper than a load reads. `save_state` checks it for every

@@ -1,14 +1,12 @@
 #include "platform/web_window.h"
 
-#include <cmath>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "lib/data_file_writer.h"
 #include "platform/asset_scheme.h"
+#include "platform/gtk_page_view.h"
 #include "platform/link_opener.h"
-#include "platform/page_channel.h"
 #include "platform/page_printing.h"
 #include "platform/restart.h"
 #include "shell/access.h"
@@ -64,42 +62,6 @@ void set_icon_after_first_frame(GtkWindow* window, const std::string& icon_name,
   }), icon);
 }
 
-std::string text_of(JSCValue* string) {
-  gchar* raw = jsc_value_to_string(string);
-  std::string text = raw ? raw : "";
-  g_free(raw);
-  return text;
-}
-
-// A part of a long message is the list [message, index, last, text].
-std::optional<MessagePart> read_message_part(JSCValue* list) {
-  JSCValue* items[4] = {};
-  for (guint i = 0; i < 4; ++i) items[i] = jsc_value_object_get_property_at_index(list, i);
-  const auto whole_number = [](JSCValue* value) -> std::optional<int64_t> {
-    if (!jsc_value_is_number(value)) return std::nullopt;
-    const double number = jsc_value_to_double(value);
-    if (!(number >= 0 && number <= 9007199254740991.0) || std::floor(number) != number) return std::nullopt;
-    return static_cast<int64_t>(number);
-  };
-  std::optional<MessagePart> part;
-  const auto message = whole_number(items[0]);
-  const auto index = whole_number(items[1]);
-  if (message && index && jsc_value_is_boolean(items[2]) && jsc_value_is_string(items[3])) {
-    part = MessagePart{*message, *index, jsc_value_to_boolean(items[2]) != FALSE, text_of(items[3])};
-  }
-  for (JSCValue* item : items) g_object_unref(item);
-  return part;
-}
-
-// The message as the page posted it: one JSON text, or a part of a long one.
-IncomingMessage read_message(JSCValue* message) {
-  if (jsc_value_is_string(message)) return text_of(message);
-  if (jsc_value_is_array(message)) {
-    if (auto part = read_message_part(message)) return std::move(*part);
-  }
-  return std::monostate();
-}
-
 }  // namespace
 
 WebWindow::WebWindow(const AppContext& context, bool automation)
@@ -128,6 +90,7 @@ WebWindow::WebWindow(const AppContext& context, bool automation)
   g_object_unref(settings);
   g_object_unref(content);
   g_object_unref(web_context);
+  page_ = std::make_shared<GtkPageView>(view_);
 
   GdkRGBA background{};
   gdk_rgba_parse(&background, context.window.background.c_str());
@@ -183,7 +146,7 @@ void WebWindow::load_start_page() {
 gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply_ptr,
                                gpointer self_ptr) {
   auto* self = static_cast<WebWindow*>(self_ptr);
-  auto reply = std::make_shared<PageReply>(self->view_, reply_ptr, message);
+  auto reply = std::make_shared<PageReply>(self->page_, reply_returner(reply_ptr, message));
   // No value of the engine's outlives this handler: a later answer takes the later road.
   struct EndHandling {
     std::shared_ptr<PageReply> reply;
@@ -192,7 +155,7 @@ gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* message, Web
 
   // The inbox refuses it unless the calling view shows a page of the own origin.
   const gchar* page = webkit_web_view_get_uri(self->view_);
-  self->inbox_.receive(page ? page : "", read_message(message), reply);
+  self->inbox_.receive(page ? page : "", read_posted_message(posted_value_of(message)), reply);
   return TRUE;
 }
 

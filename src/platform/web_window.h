@@ -10,6 +10,7 @@
 #include "platform/gtk_desktop.h"
 #include "shell/app_context.h"
 #include "shell/page_inbox.h"
+#include "shell/page_view.h"
 
 namespace welm {
 
@@ -36,6 +37,7 @@ class WebWindow {
   const AppContext& context_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  std::shared_ptr<PageView> page_;  // the view as the page protocol reaches it
   GtkDesktop desktop_;
   PageInbox inbox_;
 };

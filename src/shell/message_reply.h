@@ -1,6 +1,6 @@
 #pragma once
-// The way back for one message from the page, as the toolkit gives it: the
-// message's own reply, and a responder for a command served from it.
+// The way back for one message from the page: its answer, and a responder for
+// a command served from it (shell/page_answers.h; tests put a stand-in here).
 #include <memory>
 #include <string>
 

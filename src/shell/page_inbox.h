@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "lib/app_state.h"
 #include "lib/data_file_writer.h"
@@ -15,13 +14,10 @@
 #include "shell/desktop.h"
 #include "shell/message_parts.h"
 #include "shell/message_reply.h"
+#include "shell/posted_message.h"
 #include "shell/shell_operations.h"
 
 namespace welm {
-
-// A message as the toolkit took it: its whole text, one part of a long one,
-// or neither (refused as an invalid message).
-using IncomingMessage = std::variant<std::monostate, std::string, MessagePart>;
 
 class PageInbox {
  public:

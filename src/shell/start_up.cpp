@@ -9,6 +9,7 @@
 #include "lib/http_client.h"
 #include "lib/run_time.h"
 #include "lib/setup.h"
+#include "lib/stored_read_ahead.h"
 
 namespace welm {
 
@@ -46,6 +47,9 @@ ProcessEnd run_application(int argc, char** argv, StartupToolkit& toolkit, const
     const auto owner = toolkit.claim_data_folder(*data_folder);
     if (!owner) return {101, owner.error()};
     if (*owner == FolderOwner::other_copy) return {};
+    // The page's first call asks for the document: the writer reads it while the window is made.
+    // It reads the folder found for the lock, as every later load and save does.
+    data_file_writer().post([folder = *data_folder] { read_stored_document_ahead(folder); });
   }
 
   // The window exists, and its page is loading, before the start-up hook runs; the page

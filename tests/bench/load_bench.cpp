@@ -11,22 +11,33 @@
 //   bridge ASCII: the answer written in ASCII alone, as the bridge sends it
 //   page parse:   the page's JSON.parse of the answer as the bridge sends it,
 //                 and (raw) of the answer as it stands
+//   answer road:  the answer's road in the window up to the engine: the call
+//                 handed to the data file's writer (writer_ms: until it runs
+//                 there), the command (command_ms), the answer in ASCII
+//                 (ascii_ms), the hop to the main loop (main_loop_ms) and the
+//                 call's arguments made there (arguments_ms)
 #include <benchmark/benchmark.h>
 
+#include <glib.h>
 #include <jsc/jsc.h>
 
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "commands/load_state_command.h"
 #include "lib/call.h"
 #include "lib/canonical_json.h"
+#include "lib/data_file_writer.h"
 #include "lib/file_io.h"
 #include "lib/json_document.h"
 #include "lib/store.h"
 #include "lib/temp_folder.h"
+#include "platform/main_queue.h"
+#include "platform/page_function_arguments.h"
 #include "shell/ascii_json.h"
+#include "shell/page_answers.h"
 #include "year_of_leads.h"
 
 namespace {
@@ -157,6 +168,81 @@ void page_parse(benchmark::State& state, bool ascii) {
 void BM_PageParse(benchmark::State& state) { page_parse(state, true); }
 void BM_PageParseRaw(benchmark::State& state) { page_parse(state, false); }
 
+using Clock = std::chrono::steady_clock;
+
+double ms_between(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// When one answer passed each point of its road.
+struct RoadMarks {
+  Clock::time_point posted, started, answered, ascii, on_main, framed;
+};
+
+// Takes the answer as the window's responder does, then frames it on the main loop and ends the loop.
+class RoadResponder : public welm::Responder {
+ public:
+  RoadResponder(RoadMarks& marks, GMainLoop* loop) : marks_(marks), loop_(loop) {}
+  void answer(bool ok, std::string text) override {
+    marks_.answered = Clock::now();
+    std::string envelope = welm::answer_envelope(ok, std::move(text));
+    marks_.ascii = Clock::now();
+    welm::post_to_main([this, envelope = std::move(envelope)]() mutable {
+      marks_.on_main = Clock::now();
+      std::vector<welm::PageArgument> values;
+      values.emplace_back(1.0);
+      values.emplace_back(std::move(envelope));
+      GVariant* arguments = g_variant_ref_sink(welm::page_function_arguments(std::move(values)));
+      marks_.framed = Clock::now();
+      g_variant_unref(arguments);
+      g_main_loop_quit(loop_);
+    });
+  }
+  void emit(std::string, std::string) override {}
+
+ private:
+  RoadMarks& marks_;
+  GMainLoop* loop_;
+};
+
+void BM_AnswerRoad(benchmark::State& state) {
+  const SavedYear year(static_cast<int>(state.range(0)));
+  auto app_state = std::make_shared<welm::AppState>();
+  app_state->data_dir = year.folder.path();
+  // Nothing is saved here: a store that stores nothing.
+  welm::DataFileWriter writer([](const welm::DataFolder&, const json&) {
+    return welm::Result<welm::Nothing, std::string>(welm::Nothing{});
+  });
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  RoadMarks marks;
+  auto responder = std::make_shared<RoadResponder>(marks, loop);
+  double writer_ms = 0, command_ms = 0, ascii_ms = 0, main_loop_ms = 0, arguments_ms = 0;
+  for (auto _ : state) {
+    marks.posted = Clock::now();
+    welm::IncomingCall call{"load_state",
+                            [&marks]() -> welm::Result<json, std::string> {
+                              marks.started = Clock::now();
+                              return json::object();
+                            },
+                            responder, app_state};
+    writer.post_call(std::move(call), &welm::command_load_state);
+    g_main_loop_run(loop);
+    writer_ms += ms_between(marks.posted, marks.started);
+    command_ms += ms_between(marks.started, marks.answered);
+    ascii_ms += ms_between(marks.answered, marks.ascii);
+    main_loop_ms += ms_between(marks.ascii, marks.on_main);
+    arguments_ms += ms_between(marks.on_main, marks.framed);
+  }
+  const auto per = [&](double total) { return total / static_cast<double>(state.iterations()); };
+  state.counters["writer_ms"] = per(writer_ms);
+  state.counters["command_ms"] = per(command_ms);
+  state.counters["ascii_ms"] = per(ascii_ms);
+  state.counters["main_loop_ms"] = per(main_loop_ms);
+  state.counters["arguments_ms"] = per(arguments_ms);
+  writer.finish();
+  g_main_loop_unref(loop);
+}
+
 BENCHMARK(BM_LoadRead)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadHandedOn)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadTreeParse)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -166,6 +252,7 @@ BENCHMARK(BM_LoadStateTreeRoad)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRe
 BENCHMARK(BM_BridgeAscii)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PageParse)->Arg(5000)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_PageParseRaw)->Arg(5000)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_AnswerRoad)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

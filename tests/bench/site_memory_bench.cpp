@@ -4,9 +4,10 @@
 // that the answer keeps, a tag, a style element and more. Each analysis
 // takes the window's road from the page's message to the reply: the invoke
 // served as the window serves it, the command on the worker pool, its answer
-// text, handed to the main loop, turned into ASCII in its envelope and put
-// into the value that goes to the web view (only the web view's own copies
-// are left out). Each figure comes from a fresh process: how far the
+// text put into its envelope in ASCII by the thread that answers, handed to
+// the main loop and put into the value that goes to the web view, through
+// the window's own page protocol (only the web view's own copies are left
+// out). Each figure comes from a fresh process: how far the
 // analyses raised its peak above what it held before. growth_MiB is that
 // rise, x_text the rise against the text page's with as many analyses at
 // once; each the highest of three processes.
@@ -19,17 +20,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "lib/data_file_writer.h"
 #include "lib/http_client.h"
 #include "lib/run_time.h"
 #include "platform/main_queue.h"
-#include "platform/string_variant.h"
-#include "shell/ascii_json.h"
+#include "platform/page_function_arguments.h"
+#include "shell/page_answers.h"
 #include "shell/page_invoke.h"
 #include "shell/page_message.h"
 #include "site/page_server.h"
@@ -52,23 +56,21 @@ size_t status_bytes(const std::string& key) {
 }
 
 // The page's side of the main loop for the analyses of one round: each
-// answer becomes the reply the window's later road gives the web view.
-class Round {
+// answer's arguments become the value the window gives the web view.
+class Round : public PageView {
  public:
   explicit Round(int calls) : left_(calls), loop_(g_main_loop_new(nullptr, FALSE)) {}
-  ~Round() { g_main_loop_unref(loop_); }
+  ~Round() override { g_main_loop_unref(loop_); }
 
-  void reply(bool ok, std::string&& json) {
-    std::string envelope = wrap_ascii_json(ok ? "{\"ok\":" : "{\"err\":", std::move(json), "}");
-    GVariantDict arguments;
-    g_variant_dict_init(&arguments, nullptr);
-    g_variant_dict_insert(&arguments, "number", "d", 1.0);
-    g_variant_dict_insert_value(&arguments, "answer", string_variant(std::move(envelope)));
-    GVariant* values = g_variant_ref_sink(g_variant_dict_end(&arguments));
+  void call_function(std::string_view name, std::vector<PageArgument> arguments) override {
+    if (name != page_answer_function) return;
+    all_ok_ = all_ok_ && std::get<std::string>(arguments.at(1)).starts_with("{\"ok\":");
+    GVariant* values = g_variant_ref_sink(page_function_arguments(std::move(arguments)));
     g_variant_unref(values);
-    all_ok_ = all_ok_ && ok;
     if (--left_ == 0) g_main_loop_quit(loop_);
   }
+  void post_to_main(std::function<void()> work) override { welm::post_to_main(std::move(work)); }
+
   // Until every call of the round has its reply; false when one was refused.
   bool run() {
     g_main_loop_run(loop_);
@@ -81,27 +83,17 @@ class Round {
   GMainLoop* loop_;
 };
 
-// Hands the answer to the main loop as the window's responder does.
-class PageSide : public Responder {
- public:
-  explicit PageSide(Round& round) : round_(round) {}
-  void answer(bool ok, std::string json) override {
-    post_to_main([&round = round_, ok, json = std::move(json)]() mutable { round.reply(ok, std::move(json)); });
-  }
-  void emit(std::string, std::string) override {}
-
- private:
-  Round& round_;
-};
-
 bool analyze(const std::string& url, int at_once, const std::shared_ptr<const AppState>& state) {
-  Round round(at_once);
+  auto round = std::make_shared<Round>(at_once);
   const std::string message =
       nlohmann::json{{"kind", "invoke"}, {"cmd", "analyze_site"}, {"args", {{"url", url}}}}.dump();
   for (int i = 0; i < at_once; ++i) {
-    serve_invoke(message, peek_envelope(message), std::make_shared<PageSide>(round), state, data_file_writer());
+    // Answered on the later road, as an analysis always is.
+    auto reply = std::make_shared<PageReply>(round, [](std::string) {});
+    serve_invoke(message, peek_envelope(message), reply->responder(), state, data_file_writer());
+    reply->end_handling();
   }
-  return round.run();
+  return round->run();
 }
 
 // In the child: the rise of the peak while `at_once` analyses of the shape's

@@ -4,13 +4,15 @@ For each size it writes a data file of generated leads and starts build/welm --a
 through WebKitWebDriver several times: the start until the page is ready, split by the page's
 own marks (document asked for, its answer read, modules run, first view shown, ready). In the
 last window it times a load of the document through the bridge (until the answer's text reaches
-the page, the page's JSON.parse of it, the rest until the promise settles), then prints the
+the page, the page's JSON.parse of it, the rest until the promise settles) and the page's whole wait
+for it, against a bare WebKitGTK window (window/bare_round_trip.cpp) carrying the same text to its
+page by the same road in the same run; then prints the
 milliseconds until the next frame, and until the screen shows it, for: opening the lead list,
 keystrokes in the query field, opening Today; then a save of the whole document (page blocked while it is sent / a `platform` call sent right after it /
 the whole save), as the page saves (each unchanged lead's text kept from the save before) and
 with the document written whole.
 Last, a search of 20,000 businesses against local fake servers: from the back end's answer
-to the drawn result list.
+to the drawn result list. At the end: each start against the start with the fewest leads.
 
 Figures depend on the machine: compare runs on the same one. Not a test: nothing is asserted.
 """
@@ -35,6 +37,12 @@ SEARCH_SIZE = int(os.environ.get("WELM_BENCH_SEARCH", "20000"))
 SAVES = 3
 REPEATS = 3
 STARTS = int(os.environ.get("WELM_BENCH_STARTS", "5"))
+LOADS = 5
+BARE_ROUNDS = 7
+PAIRS = 3
+# The bare window is built with the benchmarks, beside the program's tests.
+BARE = os.environ.get("WELM_BARE_ROUND_TRIP") or os.path.join(
+    os.path.dirname(os.path.abspath(os.environ.get("WELM_PROGRAM", "build/welm"))), "tests", "bare_round_trip")
 
 TRADES = [
     ("Tischlerei", "handwerk", {"craft": "carpenter"}), ("Elektroinstallation", "handwerk", {"craft": "electrician"}),
@@ -227,6 +235,68 @@ window.__SHELL__.core.invoke('load_state').then(() => {
 """
 
 
+# The text that carries the document to the page, as the page receives it (the first large parse).
+ANSWER_TEXT = """
+const done = arguments[arguments.length - 1];
+const parse = JSON.parse;
+let text = null;
+JSON.parse = function (candidate, reviver) {
+  if (typeof candidate === 'string' && candidate.length > 1000 && text === null) text = candidate;
+  return parse.call(this, candidate, reviver);
+};
+window.__SHELL__.core.invoke('load_state').then(() => { JSON.parse = parse; done(text); },
+  (e) => { JSON.parse = parse; done({ error: String(e) }); });
+"""
+
+# The page's whole wait for the document.
+LOAD_WAIT = """
+const done = arguments[arguments.length - 1];
+const t0 = performance.now();
+window.__SHELL__.core.invoke('load_state').then(() => done(performance.now() - t0), (e) => done({ error: String(e) }));
+"""
+
+
+def bare_round_trip(path):
+    """The bare window's milliseconds per road for the text in `path`, or an error."""
+    try:
+        out = subprocess.run([BARE, path, str(BARE_ROUNDS)], check=True, capture_output=True, text=True,
+                             timeout=120).stdout
+        return json.loads(out.strip().splitlines()[-1])
+    except (OSError, subprocess.SubprocessError, ValueError, IndexError) as error:
+        return {"error": f"{BARE}: {error}"}
+
+
+def against_bare(window):
+    """The page's wait for the document, best of LOADS, against the bare window's round trip of
+    the same text, best of BARE_ROUNDS per road: PAIRS times in turn, since a busy machine slows
+    one more than the other now and then; the middle ratio counts."""
+    text = window.async_script(ANSWER_TEXT)
+    if not isinstance(text, str):
+        return f"  the answer's text could not be taken: {text}"
+    path = os.path.join(scratch_dir("welm-bench-answer-"), "answer.json")
+    with open(path, "w", encoding="ascii") as f:
+        f.write(text)
+    lines, ratios = [], []
+    for _ in range(PAIRS):
+        waits = [window.async_script(LOAD_WAIT) for _ in range(LOADS)]
+        if any(not isinstance(w, (int, float)) for w in waits):
+            return f"  load through the bridge failed: {waits}"
+        bare = bare_round_trip(path)
+        if "error" in bare:
+            return f"  bare window failed: {bare['error']}"
+        best, call, reply = min(waits), min(bare["call"]), min(bare["reply"])
+        lines.append(f"  load: the page's wait for invoke('load_state'), best of {LOADS}: {best:4.0f} ms  "
+                     f"({' / '.join(f'{w:.0f}' for w in waits)});  bare window, best of {BARE_ROUNDS}: "
+                     f"page function called {call:.0f} ms, as the message's reply {reply:.0f} ms")
+        ratios.append(best / call if call else float("inf"))
+    lines.append(f"  (the bare window carried the same {len(text) / 1e6:.1f} MB text)")
+    # The page's clock counts whole milliseconds: a few of them give no ratio worth printing.
+    if len(text) > 100000:
+        lines.append(f"  load against the bare window (page function)  {statistics.median(ratios):.2f}x  "
+                     f"({' / '.join(f'{r:.2f}' for r in ratios)})")
+    return "\n".join(lines)
+
+
 def opened(window, view):
     """Opens the view anew from the search view, three times, then three times watched: the medians count."""
     views = {False: [], True: []}
@@ -239,6 +309,7 @@ def opened(window, view):
 
 
 def bench_leads(count):
+    """Times the window with `count` leads; gives the median start until the page is ready."""
     home = scratch_dir("welm-bench-")
     size, due, per_lead = write_data_file(home, count)
     print(f"\n{count} leads: data file {size / 1e6:.1f} MB, {per_lead} bytes of JSON per lead, {due} due today")
@@ -266,6 +337,7 @@ def bench_leads(count):
             print(f"  load: until the answer's text reaches the page {spread(t['arrival'] for t in loads)}")
             print(f"  load: the page's JSON.parse        {spread(t['parse'] for t in loads)}")
             print(f"  load: the rest until it settles    {spread(t['rest'] for t in loads)}")
+        print(against_bare(window))
         print(f"  lead list                          {opened(window, 'leads')}")
         keys, watched = ([frame(window, KEY % json.dumps(text), watch) for _ in range(REPEATS)
                           for text in ("m", "mü", "mül", "")] for watch in (False, True))
@@ -282,6 +354,7 @@ def bench_leads(count):
                 print(f"  {title + ': ' + what:36} {spread(s[key] for s in saves)}")
     finally:
         window.close()
+    return statistics.median(s["ready"] for s in starts)
 
 
 def search_elements(count):
@@ -352,10 +425,14 @@ def bench_search(count):
 
 
 def main():
-    for count in SIZES:
-        bench_leads(count)
+    starts = {count: bench_leads(count) for count in SIZES}
     if SEARCH_SIZE:
         bench_search(SEARCH_SIZE)
+    smallest = min(starts)
+    for count in sorted(starts):
+        if count != smallest:
+            print(f"\nstart-up with {count} leads against {smallest}: {starts[count] / starts[smallest]:.2f}x "
+                  f"(medians {starts[count]:.0f} / {starts[smallest]:.0f} ms)")
 
 
 if __name__ == "__main__":

@@ -49,5 +49,22 @@ TEST(AsciiJson, TheSameValueInAsciiAlone) {
   EXPECT_EQ(json::parse(ascii), value);
 }
 
+// An answer of megabytes, most of its letters beyond ASCII: its ASCII form is
+// written into one text of its own size (and the room asked for), never grown
+// on the way, which would copy it and hold up to twice its size.
+TEST(AsciiJson, ALargeAnswerIsSizedOnce) {
+  std::string answer = "{\"leads\":[";
+  for (int i = 0; i < 40000; ++i) answer += "\"Bäckerei Müller – Größe 😀\",";
+  answer += "null]}";
+  std::string ascii;
+  append_ascii_json(ascii, answer);
+  EXPECT_EQ(ascii.capacity(), ascii.size());
+
+  const std::string text = wrap_ascii_json("{\"ok\":", answer, "}", 64);
+  EXPECT_EQ(text, "{\"ok\":" + ascii + "}");
+  EXPECT_EQ(text.capacity(), text.size() + 64);
+  EXPECT_EQ(json::parse(text)["ok"], json::parse(answer));
+}
+
 }  // namespace
 }  // namespace welm

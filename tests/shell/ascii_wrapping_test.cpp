@@ -31,6 +31,9 @@ const struct {
     {"empty", ""},
 };
 
+// Free bytes asked for behind the text, as a toolkit asks for them.
+constexpr size_t room = 64;
+
 TEST(AsciiWrapping, GivesTheTextWrittenAnewWithOrWithoutRoom) {
   for (const auto& answer : answers) {
     SCOPED_TRACE(answer.label);
@@ -38,22 +41,29 @@ TEST(AsciiWrapping, GivesTheTextWrittenAnewWithOrWithoutRoom) {
     std::string tight = answer.json;
     tight.shrink_to_fit();
     EXPECT_EQ(wrap_ascii_json("{\"ok\":", tight, "}"), expected);
+    const std::string framed = wrap_ascii_json("{\"ok\":", tight, "}", room);
+    EXPECT_EQ(framed, expected);
+    EXPECT_GE(framed.capacity() - framed.size(), room);
     std::string roomy = answer.json;
     roomy.reserve(expected.size());
     EXPECT_EQ(wrap_ascii_json("{\"ok\":", std::move(roomy), "}"), expected);
   }
 }
 
-// An answer of megabytes must not stand twice in memory on its way to the page.
+// An answer of megabytes must not stand twice in memory on its way to the
+// page: with the room its envelope and a toolkit's framing need behind it,
+// it keeps its buffer, and leaves that room free.
 TEST(AsciiWrapping, AnAnswerWithRoomKeepsItsBuffer) {
   for (const auto& answer : answers) {
     SCOPED_TRACE(answer.label);
     // Longer than a string holds inside itself, whose buffer moves with it.
     std::string json = std::string(64, ' ') + answer.json;
-    json.reserve(expected_wrapping(json).size());
+    json.reserve(expected_wrapping(json).size() + room);
     const char* buffer = json.data();
-    const std::string wrapped = wrap_ascii_json("{\"ok\":", std::move(json), "}");
+    const std::string wrapped = wrap_ascii_json("{\"ok\":", std::move(json), "}", room);
+    EXPECT_EQ(wrapped, expected_wrapping(std::string(64, ' ') + answer.json));
     EXPECT_EQ(wrapped.data(), buffer);
+    EXPECT_GE(wrapped.capacity() - wrapped.size(), room);
   }
 }
 

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "lib/data_file_writer.h"
+#include "lib/stored_read_ahead.h"
 #include "lib/temp_folder.h"
 #include "support/scoped_environment.h"
 
@@ -89,6 +91,39 @@ TEST(StartUp, TheToolkitsStepsComeInTheirOrderAndAFailureEndsTheStartThere) {
     EXPECT_EQ(toolkit.steps, c.steps) << c.label;
     EXPECT_EQ(end.code, c.end.code) << c.label;
     EXPECT_EQ(end.message, c.end.message) << c.label;
+  }
+}
+
+// The page's first call asks for the document: the start has the writer read it
+// while the window is made, and only when the folder is this copy's.
+TEST(StartUp, TheDataFileIsReadAheadForThePagesFirstCall) {
+  test::TempFolder home;
+  const fs::path data = home.path() / "de.pemko.welm";
+  fs::create_directories(data);
+  test::write_bytes(data / "welm.json", R"({"leads": {"node/1": {"name": "B\u00e4cker"}}, "searches": []})");
+  const struct {
+    const char* label;
+    Result<FolderOwner, std::string> owner;
+    bool read_ahead;
+  } cases[] = {
+      {"this copy's folder", FolderOwner::this_process, true},
+      {"another copy's folder", FolderOwner::other_copy, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    test::ScopedEnvironment environment;
+    environment.set("XDG_DATA_HOME", home.path().string());
+    RecordingToolkit toolkit;
+    toolkit.owner = c.owner;
+    std::string name = "welm";
+    char* argv[] = {name.data(), nullptr};
+    (void)run_application(1, argv, toolkit);
+    data_file_writer().finish();
+    const auto ahead = take_stored_document_read_ahead(data);
+    EXPECT_EQ(ahead.has_value(), c.read_ahead);
+    if (ahead) {
+      EXPECT_EQ(*ahead, R"({"leads":{"node/1":{"name":"B\u00e4cker"}},"searches":[]})");
+    }
   }
 }
 

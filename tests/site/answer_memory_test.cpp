@@ -9,7 +9,7 @@
 #include <string>
 
 #include "lib/call.h"
-#include "shell/ascii_json.h"
+#include "shell/page_answers.h"
 #include "site/heap_peak.h"
 #include "site/page_server.h"
 #include "site/page_shapes.h"
@@ -18,14 +18,12 @@
 namespace welm::site {
 namespace {
 
-// The window's side, at once: the answer becomes the reply's text. Given
-// on the thread that answers, the reply stands beside whatever the command
-// still holds, as it may when the main loop takes the answer early.
+// The window's side: the answer becomes the reply's text in its envelope,
+// on the thread that answers as the window's responder does, where it
+// stands beside whatever the command still holds.
 class ReplyText : public Responder {
  public:
-  void answer(bool ok, std::string json) override {
-    reply = wrap_ascii_json(ok ? "{\"ok\":" : "{\"err\":", std::move(json), "}");
-  }
+  void answer(bool ok, std::string json) override { reply = answer_envelope(ok, std::move(json)); }
   void emit(std::string, std::string) override {}
   std::string reply;
 };
