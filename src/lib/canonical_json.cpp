@@ -55,7 +55,10 @@ bool has_negative_zero_integer(std::string_view compact) {
 std::optional<std::string> compact_canonical_object(const std::string& text, int depth_limit) {
   // Newer parsers skip a byte-order mark by themselves; a stored file must not have one.
   if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
-  simdjson::dom::parser parser;
+  // Kept by the thread that loads (the data file's writer): a parser made anew
+  // for every load took its buffers, several times the file's size, fresh from
+  // the system each time, and touching them cost more than the check itself.
+  thread_local simdjson::dom::parser parser;
   element root;
   // Checks the UTF-8 of the whole text, the grammar, and each number's range.
   if (parser.parse(text).get(root) != simdjson::SUCCESS) return std::nullopt;

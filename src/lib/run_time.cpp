@@ -25,8 +25,10 @@ void give_back_free_memory() {
 #endif
 }
 
-// From this size on a block is mapped apart from the heap.
-constexpr int large_block_bytes = 4 << 20;
+// From this size on a block is mapped apart from the heap: above a year of
+// leads' data file (4–5 MB), whose text a load would otherwise take as fresh
+// pages from the system, and touch, every time.
+constexpr int large_block_bytes = 8 << 20;
 
 // A pool that grows when every worker is busy, up to `max_workers`; idle
 // workers wait for the next task.
