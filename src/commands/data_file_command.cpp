@@ -5,7 +5,7 @@
 namespace welm {
 
 void command_data_file(const Call& call) {
-  call.resolve(nlohmann::json(data_file_path(call.state().data_dir.path()).string()));
+  call.resolve(nlohmann::json(data_file_path(call.app_state().data_dir.path()).string()));
 }
 
 }  // namespace welm

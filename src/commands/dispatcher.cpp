@@ -27,7 +27,7 @@ namespace {
 
 // A save reads its message's arguments, then its document from them.
 PendingSave pending_save(IncomingCall call, const SaveCommand& saves) {
-  Call answers(call.name, nlohmann::json::object(), call.responder, call.state);
+  Call answers(call.name, nlohmann::json::object(), call.responder, call.app_state);
   return PendingSave{std::move(answers),
                      [read = std::move(call.read_args), document = saves.document]()
                          -> Result<nlohmann::json, std::string> {
@@ -47,7 +47,7 @@ bool serve_command(IncomingCall call, DataFileWriter& writer) {
       if (auto read = call.read()) run_answering_once(entry->run, *read);
       break;
     case RunMode::task: {
-      Call refusal(call.name, nlohmann::json::object(), call.responder, call.state);
+      Call refusal(call.name, nlohmann::json::object(), call.responder, call.app_state);
       const bool started = spawn_task([call = std::move(call), run = entry->run] {
         if (auto read = call.read()) run_answering_once(run, *read);
       });
@@ -66,7 +66,7 @@ bool serve_command(IncomingCall call, DataFileWriter& writer) {
 }
 
 bool dispatch_command(Call call, DataFileWriter& writer) {
-  IncomingCall incoming{call.name(), nullptr, call.shared_responder(), call.shared_state()};
+  IncomingCall incoming{call.name(), nullptr, call.shared_responder(), call.shared_app_state()};
   incoming.read_args = [args = call.args()]() -> Result<nlohmann::json, std::string> { return args; };
   return serve_command(std::move(incoming), writer);
 }

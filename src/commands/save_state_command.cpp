@@ -37,7 +37,7 @@ void command_save_state(std::span<PendingSave> saves, const DataFileWriter::Stor
   Result<Nothing, std::string> outcome = Nothing{};
   if (written) {
     try {
-      outcome = store(saves[*written].call.state().data_dir, document);
+      outcome = store(saves[*written].call.app_state().data_dir, document);
     } catch (...) {
       outcome = fail(internal_error_text(std::current_exception()));
     }

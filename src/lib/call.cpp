@@ -191,10 +191,10 @@ void run_answering_once(CommandFn run, const Call& call) {
 }
 
 std::optional<Call> IncomingCall::read() const {
-  Call call(name, json::object(), responder, state);
+  Call call(name, json::object(), responder, app_state);
   try {
     auto args = read_args();
-    if (args) return Call(name, std::move(*args), responder, state);
+    if (args) return Call(name, std::move(*args), responder, app_state);
     call.reject(args.error());
   } catch (const std::exception& error) {
     call.reject(std::string("Interner Fehler: ") + error.what());

@@ -38,8 +38,8 @@ class Call {
 
   const std::string& name() const { return name_; }
   const nlohmann::json& args() const { return args_; }
-  const AppState& state() const { return *state_; }
-  std::shared_ptr<const AppState> shared_state() const { return state_; }
+  const AppState& app_state() const { return *state_; }
+  std::shared_ptr<const AppState> shared_app_state() const { return state_; }
   std::shared_ptr<Responder> shared_responder() const { return responder_; }
 
   // Exactly one of these takes effect per call; later ones are ignored.
@@ -102,7 +102,7 @@ struct IncomingCall {
   // The arguments, or the text the call is refused with.
   std::function<Result<nlohmann::json, std::string>()> read_args;
   std::shared_ptr<Responder> responder;
-  std::shared_ptr<const AppState> state;
+  std::shared_ptr<const AppState> app_state;
 
   // The call with the arguments read; a call that could not be read is refused here and gives nothing.
   std::optional<Call> read() const;

@@ -73,12 +73,12 @@ void DataFileWriter::run() {
     SaveBatch serve = nullptr;
     if (auto* first = std::get_if<QueuedSave>(&job)) {
       // Saves of the same folder and command that wait right behind it go with it.
-      const auto& folder = first->save.call.state().data_dir.path();
+      const auto& folder = first->save.call.app_state().data_dir.path();
       serve = first->serve;
       saves.push_back(std::move(first->save));
       while (!queue_.empty()) {
         auto* next = std::get_if<QueuedSave>(&queue_.front());
-        if (!next || next->serve != serve || next->save.call.state().data_dir.path() != folder) break;
+        if (!next || next->serve != serve || next->save.call.app_state().data_dir.path() != folder) break;
         saves.push_back(std::move(next->save));
         queue_.pop_front();
       }

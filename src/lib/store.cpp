@@ -52,15 +52,15 @@ fs::path data_file_path(const fs::path& data_dir) { return data_dir / data_file_
 fs::path temporary_file_path(const fs::path& data_dir) { return data_dir / temporary_file_name; }
 fs::path backup_file_path(const fs::path& data_dir) { return data_dir / backup_file_name; }
 
-std::optional<std::string> read_state_file(const fs::path& file) { return read_state_file(AT_FDCWD, file); }
+std::optional<std::string> read_document_file(const fs::path& file) { return read_document_file(AT_FDCWD, file); }
 
-std::optional<std::string> read_state_file(int folder, const fs::path& name) {
+std::optional<std::string> read_document_file(int folder, const fs::path& name) {
   auto text = read_whole_file(folder, name);
   if (!text) return std::nullopt;
-  return state_text(*text);
+  return document_text_of(*text);
 }
 
-std::optional<std::string> state_text(const std::string& text) {
+std::optional<std::string> document_text_of(const std::string& text) {
   // The file as the program writes it goes on as it stands; anything else
   // is read into a tree and written out anew.
   if (auto compact = compact_canonical_object(text)) return compact;
@@ -74,12 +74,12 @@ std::string read_stored_document(const DataFolder& data_dir, int64_t now_ms) {
   const auto opened = data_dir.for_reading();
   if (!opened) return "{}";
   const int folder = opened->get();
-  if (auto answer = read_state_file(folder, data_file_name)) return std::move(*answer);
+  if (auto answer = read_document_file(folder, data_file_name)) return std::move(*answer);
   // The next saves would copy an unreadable data file over the backup and
   // then replace it: keep it under a name no save touches.
   json set_aside = json::array();
   move_aside(data_dir, folder, data_file_name, now_ms, set_aside);
-  auto backup = read_state_file(folder, backup_file_name);
+  auto backup = read_document_file(folder, backup_file_name);
   // The page starts afresh on an empty object and saves it soon.
   if (!backup) move_aside(data_dir, folder, backup_file_name, now_ms, set_aside);
   if (set_aside.empty()) return backup ? std::move(*backup) : "{}";
@@ -91,14 +91,14 @@ std::string read_stored_document(const DataFolder& data_dir, int64_t now_ms) {
 
 bool is_storable_document(const json& data) { return data.is_object() && json_depth_within(data); }
 
-std::string state_file_text(const json& document) { return pretty_json_text(document); }
+std::string stored_file_text(const json& document) { return pretty_json_text(document); }
 
 Result<Nothing, std::string> store_document(const DataFolder& data_dir, const json& data) {
   const auto opened = data_dir.for_writing();
   if (!opened) return fail(opened.error());
   std::string text;
   try {
-    text = state_file_text(data);
+    text = stored_file_text(data);
   } catch (const json::exception& error) {
     return fail(std::string(error.what()));
   }

@@ -24,11 +24,11 @@ std::filesystem::path backup_file_path(const std::filesystem::path& data_dir);
 // The file's JSON object as the compact text the page receives, its keys
 // sorted, or nothing when the file is missing, unreadable, not one JSON
 // value or not an object.
-std::optional<std::string> read_state_file(const std::filesystem::path& file);
+std::optional<std::string> read_document_file(const std::filesystem::path& file);
 // The same for a file named within an open folder.
-std::optional<std::string> read_state_file(int folder, const std::filesystem::path& name);
+std::optional<std::string> read_document_file(int folder, const std::filesystem::path& name);
 // The same for the text of such a file.
-std::optional<std::string> state_text(const std::string& text);
+std::optional<std::string> document_text_of(const std::string& text);
 
 inline constexpr char invalid_data_text[] = "Ungültige Daten – nichts gespeichert.";
 // The key of a load's answer that lists the files it set aside.
@@ -50,7 +50,7 @@ bool is_storable_document(const nlohmann::json& data);
 
 // The stored form: two-space indents, keys sorted, shortest numbers, no line
 // end at the end.
-std::string state_file_text(const nlohmann::json& document);
+std::string stored_file_text(const nlohmann::json& document);
 
 // Makes the folder when missing, writes the temporary file, copies the data
 // file to the backup, renames the temporary file over the data file; all in

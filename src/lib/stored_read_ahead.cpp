@@ -55,7 +55,7 @@ std::optional<DataFileBytes> read_data_file(const DataFolder& data_dir) {
 void read_stored_document_ahead(const DataFolder& data_dir) {
   std::optional<Kept> read;
   if (const auto file = read_data_file(data_dir)) {
-    if (auto text = state_text(file->bytes)) {
+    if (auto text = document_text_of(file->bytes)) {
       read = Kept{file->folder, file->bytes.size(), hash_of(file->bytes), std::move(*text)};
     }
   }

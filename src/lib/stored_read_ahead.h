@@ -13,7 +13,7 @@
 
 namespace welm {
 
-// Reads the data file of `data_dir` as `read_state_file` does and keeps its
+// Reads the data file of `data_dir` as `read_document_file` does and keeps its
 // text, in place of any kept before. Keeps nothing for a file it cannot read.
 void read_stored_document_ahead(const DataFolder& data_dir);
 

@@ -43,7 +43,7 @@ void command_plan_route(const Call& call) {
     const auto client = call.http_client(&AppState::api_client);
     if (!client) return;
     // An unknown or unreachable home only drops the start of the route.
-    if (const auto found = lookup_place(*client, call.state().origins.photon, home_place)) {
+    if (const auto found = lookup_place(*client, call.app_state().origins.photon, home_place)) {
       home = GeoPoint{found->lat, found->lon};
     }
   }

@@ -107,7 +107,7 @@ void command_search(const Call& call) {
   const auto api_client = call.http_client(&AppState::api_client);
   if (!api_client) return;
   const HttpClient& client = *api_client;
-  const AppState& state = call.state();
+  const AppState& state = call.app_state();
   const auto resolved = lookup_place(client, state.origins.photon, place);
   if (!resolved) return call.reject(resolved.error());
 

@@ -37,7 +37,7 @@ class GtkStartup final : public StartupToolkit {
     present_on_activation(GTK_WINDOW(window_->window()));
   }
 
-  void serve_state(std::shared_ptr<const AppState> state) override { window_->serve_state(std::move(state)); }
+  void serve_app_state(std::shared_ptr<const AppState> state) override { window_->serve_app_state(std::move(state)); }
   void run_main_loop() override { gtk_main(); }
 
  private:

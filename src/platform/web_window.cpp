@@ -137,7 +137,7 @@ WebWindow::WebWindow(const AppContext& context, bool automation)
 
 WebWindow::~WebWindow() = default;
 
-void WebWindow::serve_state(std::shared_ptr<const AppState> state) { inbox_.serve_state(std::move(state)); }
+void WebWindow::serve_app_state(std::shared_ptr<const AppState> state) { inbox_.serve_app_state(std::move(state)); }
 
 void WebWindow::load_start_page() {
   webkit_web_view_load_uri(view_, (std::string(own_origin) + context_.window.start_page).c_str());

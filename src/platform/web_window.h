@@ -21,7 +21,7 @@ class WebWindow {
   WebWindow(const WebWindow&) = delete;
   WebWindow& operator=(const WebWindow&) = delete;
   // Commands are served from here on; set once, before the main loop runs.
-  void serve_state(std::shared_ptr<const AppState> state);
+  void serve_app_state(std::shared_ptr<const AppState> state);
   void load_start_page();
 
   WebKitWebView* view() const { return view_; }

@@ -9,9 +9,9 @@ namespace welm {
 PageInbox::PageInbox(const AppContext& context, Desktop& desktop, DataFileWriter& writer)
     : context_(context), writer_(writer), operations_(context, desktop, writer) {}
 
-void PageInbox::serve_state(std::shared_ptr<const AppState> state) {
+void PageInbox::serve_app_state(std::shared_ptr<const AppState> state) {
   state_ = state;
-  operations_.serve_state(std::move(state));
+  operations_.serve_app_state(std::move(state));
 }
 
 void PageInbox::receive(std::string_view page_uri, IncomingMessage message, std::shared_ptr<MessageReply> reply) {

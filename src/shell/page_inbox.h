@@ -23,7 +23,7 @@ class PageInbox {
  public:
   PageInbox(const AppContext& context, Desktop& desktop, DataFileWriter& writer);
   // Commands are served from here on; set once, before the main loop runs.
-  void serve_state(std::shared_ptr<const AppState> state);
+  void serve_app_state(std::shared_ptr<const AppState> state);
   // A page starts loading: parts of messages the old one left open are dropped.
   void page_started() { parts_.clear(); }
   // A message from the page the calling view shows at `page_uri`; on the main loop.

@@ -164,7 +164,7 @@ ShellOperations::ShellOperations(const AppContext& context, Desktop& desktop, Da
     : shared_(std::make_unique<Shared>(Shared{context, desktop, writer, nullptr})) {}
 ShellOperations::~ShellOperations() = default;
 
-void ShellOperations::serve_state(std::shared_ptr<const AppState> state) { shared_->state = std::move(state); }
+void ShellOperations::serve_app_state(std::shared_ptr<const AppState> state) { shared_->state = std::move(state); }
 
 void ShellOperations::run(const std::string& operation, const json& message, std::shared_ptr<MessageReply> reply) {
   const ShellOperation* found = find_operation(operation);

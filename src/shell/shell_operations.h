@@ -29,7 +29,7 @@ class ShellOperations {
   ShellOperations(const ShellOperations&) = delete;
   ShellOperations& operator=(const ShellOperations&) = delete;
   // The update check reads the release origin and its client from here; set once, before the main loop runs.
-  void serve_state(std::shared_ptr<const AppState> state);
+  void serve_app_state(std::shared_ptr<const AppState> state);
 
   // Runs an admitted operation with its whole `message`; the answer may come
   // later, through the reply's responder.

@@ -57,7 +57,7 @@ ProcessEnd run_application(int argc, char** argv, StartupToolkit& toolkit, const
   toolkit.open_window(context, automation);
   auto state = setup_app_state(data_folder, build_client);
   if (!state) return end_of_failed_setup(state.error());
-  toolkit.serve_state(*state);
+  toolkit.serve_app_state(*state);
   toolkit.run_main_loop();
   // Closing the window ends the program; running tasks are abandoned with it,
   // but saves the page sent before are written first.

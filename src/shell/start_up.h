@@ -34,7 +34,7 @@ class StartupToolkit {
   // Window `main`, its page loading.
   virtual void open_window(const AppContext& context, bool automation) = 0;
   // The page's commands are served from here on.
-  virtual void serve_state(std::shared_ptr<const AppState> state) = 0;
+  virtual void serve_app_state(std::shared_ptr<const AppState> state) = 0;
   // Returns when the window is closed.
   virtual void run_main_loop() = 0;
 };

@@ -154,12 +154,12 @@ void BM_LoadState(benchmark::State& state) { load_state(state, true); }
 void BM_LoadStateTreeRoad(benchmark::State& state) { load_state(state, false); }
 
 void BM_BridgeAscii(benchmark::State& state) {
-  const std::string answer = *welm::read_state_file(SavedYear(static_cast<int>(state.range(0))).file());
+  const std::string answer = *welm::read_document_file(SavedYear(static_cast<int>(state.range(0))).file());
   for (auto _ : state) benchmark::DoNotOptimize(reply_text(answer));
 }
 
 void page_parse(benchmark::State& state, bool ascii) {
-  const std::string answer = *welm::read_state_file(SavedYear(static_cast<int>(state.range(0))).file());
+  const std::string answer = *welm::read_document_file(SavedYear(static_cast<int>(state.range(0))).file());
   const std::string reply = reply_text(answer, ascii);
   PageParse page;
   for (auto _ : state) state.SetIterationTime(page.time(reply) / 1e3);

@@ -88,7 +88,7 @@ void BM_SaveOnTheWriterAfter(benchmark::State& state) {
 
 void BM_DataFileText(benchmark::State& state) {
   const json data = json::parse(message_text(static_cast<int>(state.range(0))))["args"]["data"];
-  for (auto _ : state) benchmark::DoNotOptimize(welm::state_file_text(data));
+  for (auto _ : state) benchmark::DoNotOptimize(welm::stored_file_text(data));
 }
 
 BENCHMARK(BM_SaveOnTheMainLoopBefore)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(nlohmann::ordered_json::parse(*compact).dump() == tree->dump());
   }
   // The page receives what `load_state` read.
-  const auto answer = welm::read_state_file(file);
+  const auto answer = welm::read_document_file(file);
   FUZZ_CHECK(answer.has_value() == readable);
   if (!answer) return 0;
   const auto document = nlohmann::json::parse(*answer);

@@ -19,7 +19,7 @@ inline void check_saved_document_reads_back(const nlohmann::json& document) {
     FUZZ_CHECK(!saved.error().empty() && is_valid_utf8(saved.error()));
     return;
   }
-  const auto stored = read_state_file(data_file_path(folder));
+  const auto stored = read_document_file(data_file_path(folder));
   FUZZ_CHECK(stored.has_value());
   FUZZ_CHECK(nlohmann::json::parse(*stored) == document);
 }

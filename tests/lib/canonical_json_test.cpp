@@ -31,7 +31,7 @@ struct Stored {
 };
 
 const Stored stored_texts[] = {
-    {"the program's own file", state_file_text(own_document), true},
+    {"the program's own file", stored_file_text(own_document), true},
     {"compact, keys sorted", R"({"a":1,"b":{"c":[1,2],"d":"ä"}})", true},
     {"empty object", "{}", true},
     {"white space around", " \t\r\n{\"b\":1}\n\r\t ", true},
@@ -70,7 +70,7 @@ TEST(CanonicalJson, StoredTextsHandedOnOrReadIntoATree) {
 
     test::TempFolder dir;
     test::write_bytes(dir / "welm.json", stored.text);
-    const auto answer = read_state_file(dir / "welm.json");
+    const auto answer = read_document_file(dir / "welm.json");
     const auto tree = read_json_text(stored.text);
     if (!tree || !tree->is_object()) {
       EXPECT_FALSE(answer.has_value());
@@ -87,10 +87,10 @@ TEST(CanonicalJson, StoredTextsHandedOnOrReadIntoATree) {
 TEST(CanonicalJson, WhatThePageReceivesByteForByte) {
   test::TempFolder dir;
   ASSERT_TRUE(store_document(dir.path(), own_document));
-  EXPECT_EQ(read_state_file(data_file_path(dir.path())), own_document.dump());
+  EXPECT_EQ(read_document_file(data_file_path(dir.path())), own_document.dump());
   // Minus zero written as an integer reads as 0 in the tree, and in the page it would be -0.
   test::write_bytes(dir / "welm.json", R"({"a":[-0,"-0,"]})");
-  EXPECT_EQ(read_state_file(dir / "welm.json"), R"({"a":[0,"-0,"]})");
+  EXPECT_EQ(read_document_file(dir / "welm.json"), R"({"a":[0,"-0,"]})");
 }
 
 }  // namespace

@@ -99,13 +99,13 @@ TEST(DataFolder, ALinkedDataFolderIsMadeWhereTheLinkLeads) {
     EXPECT_TRUE(saved) << c.label << ": " << saved.error();
     if (!saved) continue;
     const auto folder = root / *c.folder;
-    EXPECT_EQ(read_bytes(folder / "welm.json"), state_file_text(document)) << c.label;
+    EXPECT_EQ(read_bytes(folder / "welm.json"), stored_file_text(document)) << c.label;
     EXPECT_EQ(mode_of(folder), 0700u) << c.label;
     EXPECT_EQ(mode_of(folder / "welm.json"), 0600u) << c.label;
     // The link stays a link, and the next save goes the same way, keeping the first as the backup.
     EXPECT_TRUE(fs::is_symlink(root / "share" / "de.pemko.welm") || fs::is_symlink(root / "share")) << c.label;
     ASSERT_TRUE(store_document(data_dir, {{"n", 2}})) << c.label;
-    EXPECT_EQ(read_bytes(folder / "welm.json.bak"), state_file_text(document)) << c.label;
+    EXPECT_EQ(read_bytes(folder / "welm.json.bak"), stored_file_text(document)) << c.label;
     EXPECT_EQ(json::parse(read_stored_document(data_dir, 0)), (json{{"n", 2}})) << c.label;
   }
 }
@@ -156,7 +156,7 @@ TEST(DataFolder, ARunningCopyWritesOnlyIntoTheFolderItFound) {
     c.meanwhile(root);
     const auto saved = save(state, second);
     ASSERT_TRUE(saved) << c.label << ": " << saved.error();
-    EXPECT_EQ(read_bytes(root / c.lands_in / "welm.json"), state_file_text(second)) << c.label;
+    EXPECT_EQ(read_bytes(root / c.lands_in / "welm.json"), stored_file_text(second)) << c.label;
     EXPECT_EQ(json::parse(read_stored_document(state->data_dir, 0)), second) << c.label;
     if (fs::exists(root / "other")) {
       EXPECT_EQ(read_bytes(root / "other" / "de.pemko.welm" / "welm.json"), R"({"copy":"other"})") << c.label;

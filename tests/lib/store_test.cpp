@@ -200,7 +200,7 @@ TEST(SaveState, ExactBytesOfTheStoredDocument) {
 
   ASSERT_TRUE(store_document(dir.path(), json::object()));
   EXPECT_EQ(read_bytes(dir / "welm.json"), "{}");
-  EXPECT_EQ(state_file_text(json::parse(R"({"a":[1,[]]})")), "{\n  \"a\": [\n    1,\n    []\n  ]\n}");
+  EXPECT_EQ(stored_file_text(json::parse(R"({"a":[1,[]]})")), "{\n  \"a\": [\n    1,\n    []\n  ]\n}");
 }
 
 TEST(DataFileText, NumbersInTheShortestFormThatReadsBack) {
@@ -235,15 +235,15 @@ TEST(SaveState, SiblingsAfterEachSave) {
 
   ASSERT_TRUE(store_document(dir, first));
   EXPECT_EQ(names_in(dir), std::vector<std::string>{"welm.json"});
-  EXPECT_EQ(read_bytes(dir / "welm.json"), state_file_text(first));
+  EXPECT_EQ(read_bytes(dir / "welm.json"), stored_file_text(first));
   EXPECT_EQ(mode_of(root / "share"), 0700u);
   EXPECT_EQ(mode_of(dir), 0700u);
   EXPECT_EQ(mode_of(dir / "welm.json"), 0600u);
 
   ASSERT_TRUE(store_document(dir, second));
   EXPECT_EQ(names_in(dir), (std::vector<std::string>{"welm.json", "welm.json.bak"}));
-  EXPECT_EQ(read_bytes(dir / "welm.json"), state_file_text(second));
-  EXPECT_EQ(read_bytes(dir / "welm.json.bak"), state_file_text(first));
+  EXPECT_EQ(read_bytes(dir / "welm.json"), stored_file_text(second));
+  EXPECT_EQ(read_bytes(dir / "welm.json.bak"), stored_file_text(first));
   EXPECT_EQ(mode_of(dir / "welm.json.bak"), 0600u);
 
   // A left-over temporary file, open to everyone, is overwritten and narrowed.
@@ -251,8 +251,8 @@ TEST(SaveState, SiblingsAfterEachSave) {
   fs::permissions(dir / "welm.json.tmp", fs::perms::all);
   ASSERT_TRUE(store_document(dir, third));
   EXPECT_EQ(names_in(dir), (std::vector<std::string>{"welm.json", "welm.json.bak"}));
-  EXPECT_EQ(read_bytes(dir / "welm.json"), state_file_text(third));
-  EXPECT_EQ(read_bytes(dir / "welm.json.bak"), state_file_text(second));
+  EXPECT_EQ(read_bytes(dir / "welm.json"), stored_file_text(third));
+  EXPECT_EQ(read_bytes(dir / "welm.json.bak"), stored_file_text(second));
   EXPECT_EQ(mode_of(dir / "welm.json"), 0600u);
 }
 
@@ -295,7 +295,7 @@ TEST(SaveState, AFailedWriteOrRenameLeavesTheStoredFilesAlone) {
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error(), "Speichern fehlgeschlagen: Is a directory (os error 21)");
     EXPECT_TRUE(fs::is_directory(dir / "welm.json" / "inside"));
-    EXPECT_EQ(read_bytes(dir / "welm.json.tmp"), state_file_text(json{{"new", 1}}));
+    EXPECT_EQ(read_bytes(dir / "welm.json.tmp"), stored_file_text(json{{"new", 1}}));
   }
 }
 
@@ -354,7 +354,7 @@ TEST(SaveState, AKilledWriterNeverLeavesAnUnreadableDataFileOrLitter) {
     ::close(progress[0]);
     ASSERT_TRUE(saved && WIFSIGNALED(status)) << "child ended by itself with " << WEXITSTATUS(status);
 
-    const auto stored = read_state_file(data_file_path(dir));
+    const auto stored = read_document_file(data_file_path(dir));
     ASSERT_TRUE(stored.has_value());
     EXPECT_GE(json::parse(*stored).at("i").get<int>(), finished - 1);
     EXPECT_TRUE(loaded(dir).contains("i"));
@@ -382,7 +382,7 @@ TEST(SaveState, ACopyCutShortByACrashIsReplacedByTheNextSave) {
   int status = 0;
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
-  EXPECT_EQ(json::parse(read_state_file(data_file_path(dir)).value()), large);
+  EXPECT_EQ(json::parse(read_document_file(data_file_path(dir)).value()), large);
   EXPECT_GT(names_in(dir).size(), 2u);  // the copy's temporary file, cut short
 
   ASSERT_TRUE(store_document(dir, json{{"n", 1}}));

@@ -44,7 +44,7 @@ TEST(StoredReadAhead, TakenOnlyWhileTheFileHoldsTheSameBytes) {
     SCOPED_TRACE(c.label);
     test::TempFolder dir;
     write_bytes(data_file_path(dir.path()), c.before);
-    const auto as_read = read_state_file(data_file_path(dir.path()));
+    const auto as_read = read_document_file(data_file_path(dir.path()));
     ASSERT_TRUE(as_read);
     read_stored_document_ahead(dir.path());
     c.change(dir.path());

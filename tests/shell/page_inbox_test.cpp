@@ -80,7 +80,7 @@ TEST_F(PageInboxTest, AnAdmittedOperationRunsWithItsWholeMessage) {
 }
 
 TEST_F(PageInboxTest, ACommandAnswersThroughTheRepliesResponder) {
-  inbox_.serve_state(state_);
+  inbox_.serve_app_state(state_);
   const auto reply = receive(std::string(R"({"kind":"invoke","cmd":"platform","args":{}})"));
   ASSERT_TRUE(reply->later);
   EXPECT_TRUE(reply->later->wait_for_answer());
@@ -108,7 +108,7 @@ TEST_F(PageInboxTest, AnotherWindowGetsCommandsButNoShellOperation) {
   AppContext second = context_;
   second.window.label = "second";
   PageInbox inbox(second, desktop_, writer_);
-  inbox.serve_state(state_);
+  inbox.serve_app_state(state_);
   auto reply = std::make_shared<FakeReply>(log_);
   inbox.receive(start_page, std::string(R"({"kind":"shell","op":"app.getVersion"})"), reply);
   EXPECT_EQ(log_, CallLog({"answer {\"err\":\"app.getVersion not allowed\"}"}));

@@ -160,7 +160,7 @@ class UpdateOperations : public ReleaseHost, public ShellOperationsTest {
     auto state = std::make_shared<AppState>();
     state->api_client = *HttpClient::build(api_client_settings());
     state->origins.release = server_.origin();
-    operations_.serve_state(state);
+    operations_.serve_app_state(state);
   }
 
   void offer_feed(const std::string& version, const std::string& signature) {

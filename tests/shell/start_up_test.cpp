@@ -31,7 +31,7 @@ class RecordingToolkit : public StartupToolkit {
   void open_window(const AppContext& context, bool automation) override {
     steps.push_back("open window " + context.window.label + (automation ? " for automation" : ""));
   }
-  void serve_state(std::shared_ptr<const AppState> state) override {
+  void serve_app_state(std::shared_ptr<const AppState> state) override {
     steps.push_back("serve state of " + state->data_dir.path().string());
   }
   void run_main_loop() override { steps.push_back("main loop"); }
