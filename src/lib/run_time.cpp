@@ -25,11 +25,6 @@ void give_back_free_memory() {
 #endif
 }
 
-// From this size on a block is mapped apart from the heap: above a year of
-// leads' data file (4–5 MB), whose text a load would otherwise take as fresh
-// pages from the system, and touch, every time.
-constexpr int large_block_bytes = 8 << 20;
-
 // A pool that grows when every worker is busy, up to `max_workers`; idle
 // workers wait for the next task.
 class WorkerPool {
@@ -98,6 +93,10 @@ void allocate_large_blocks_apart() {
   // so far (up to 32 MiB): after one large page, every later buffer below
   // that size comes from the heap, and the ones a task frees, a page read
   // or an answer sent, stay resident beside what it holds until it ends.
+  // From 8 MiB on, above a year of leads' data file (4–5 MB), whose text a
+  // load would otherwise take as fresh pages from the system, and touch,
+  // every time.
+  constexpr int large_block_bytes = 8 << 20;
   mallopt(M_MMAP_THRESHOLD, large_block_bytes);
 #endif
 }

@@ -5,6 +5,11 @@
 
 #include "platform/gtk_page_view.h"
 
+#ifdef WELM_SANITIZED
+// The script engine keeps blocks of its own where the leak checker cannot see them.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libjavascriptcoregtk\n"; }
+#endif
+
 namespace welm {
 namespace {
 
@@ -41,13 +46,15 @@ TEST(PostedValue, TheNeutralFormOfAScriptValue) {
       {"({0: 1, 1: 0, 2: true, 3: 'x', length: 4})", "neither"},
       {"null", "neither"},
   };
-  JSCContext* context = jsc_context_new();
+  // One engine for the process, never torn down: the engine's teardown calls
+  // the C++ library's shared-pointer release through this program's own copy,
+  // which the sanitizer build checks against types it cannot see.
+  static JSCContext* const context = jsc_context_new();
   for (const auto& c : cases) {
     JSCValue* value = jsc_context_evaluate(context, c.script, -1);
     EXPECT_EQ(described(posted_value_of(value)), c.posted) << c.script;
     g_object_unref(value);
   }
-  g_object_unref(context);
 }
 
 }  // namespace

@@ -26,6 +26,10 @@ struct Message {
 
 class PageAnswersTest : public ::testing::Test {
  protected:
+  // What the responders post as they are let go (the reply they hold) runs,
+  // as the main loop runs it: left in the queue, it would hold the view.
+  void TearDown() override { view_->run_main(); }
+
   std::shared_ptr<FakePageView> view_ = std::make_shared<FakePageView>();
 };
 
