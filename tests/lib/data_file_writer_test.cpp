@@ -10,6 +10,7 @@
 #include "commands/save_state_command.h"
 #include "lib/store.h"
 #include "lib/temp_folder.h"
+#include "support/answer_log.h"
 #include "support/recording_responder.h"
 
 namespace welm {
@@ -19,33 +20,8 @@ using nlohmann::json;
 using test::TempFolder;
 namespace fs = std::filesystem;
 
-// What the writer did and answered, in one order: "wrote 1", "answer 1 null".
-class Log {
- public:
-  void add(std::string line) {
-    std::lock_guard lock(mutex_);
-    lines_.push_back(std::move(line));
-  }
-  std::vector<std::string> lines() const {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
-
-class LoggingResponder : public Responder {
- public:
-  LoggingResponder(Log& log, std::string name) : log_(log), name_(std::move(name)) {}
-  void answer(bool, std::string text) override { log_.add("answer " + name_ + " " + text); }
-  void emit(std::string, std::string) override {}
-
- private:
-  Log& log_;
-  std::string name_;
-};
+using test::Log;
+using test::LoggingResponder;
 
 // A disk that holds the first write until the test lets it go.
 class SlowDisk {

@@ -9,6 +9,7 @@
 
 #include "lib/store.h"
 #include "lib/temp_folder.h"
+#include "support/answer_log.h"
 #include "shell/page_invoke.h"
 #include "shell/page_message.h"
 
@@ -20,33 +21,8 @@ namespace fs = std::filesystem;
 
 const std::string disk_full = "Speichern fehlgeschlagen: No space left on device (os error 28)";
 
-// What the store wrote and the saves answered, in one order: "stored 2", "answer 2 null".
-class Log {
- public:
-  void add(std::string line) {
-    std::lock_guard lock(mutex_);
-    lines_.push_back(std::move(line));
-  }
-  std::vector<std::string> lines() const {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
-
-class LoggingResponder : public Responder {
- public:
-  LoggingResponder(Log& log, std::string name) : log_(log), name_(std::move(name)) {}
-  void answer(bool, std::string text) override { log_.add("answer " + name_ + " " + text); }
-  void emit(std::string, std::string) override {}
-
- private:
-  Log& log_;
-  std::string name_;
-};
+using test::Log;
+using test::LoggingResponder;
 
 // The page's two ways of naming the command: in the head, or after the arguments.
 std::string named_first(const std::string& args) {
