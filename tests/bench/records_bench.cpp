@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <fstream>
@@ -67,6 +66,27 @@ size_t peak_resident_bytes() {
   return static_cast<size_t>(usage.ru_maxrss) * 1024;
 }
 
+// A map server sending `body` gzipped, as the map servers send it, and a
+// geocoder that finds Bielefeld; `serve` points a call's state at them.
+struct MapServers {
+  explicit MapServers(const std::string& body) {
+    map_data.routes().Post(".*", [&body](const httplib::Request&, httplib::Response& response) {
+      response.set_header("Content-Encoding", "gzip");
+      response.set_content(body, "application/json");
+    });
+    map_data.start();
+    geocoder.start();
+  }
+  void serve(welm::test::CallFixture& fx) const {
+    fx.state->api_client = welm::test::api_client();
+    fx.state->origins.photon = geocoder.origin();
+    fx.state->origins.overpass = {map_data.origin()};
+  }
+
+  welm::test::LocalServer map_data;
+  welm::test::FakeService geocoder{200, welm::test::photon_answer(8.55, 52.07, {{"city", "Bielefeld"}})};
+};
+
 // The search command against local fake servers whose map answer holds
 // `range(0)` businesses, gzipped as the map servers send it, so that the
 // answer held by the fake server adds little to the figures. Peak memory is
@@ -74,46 +94,27 @@ size_t peak_resident_bytes() {
 void BM_SearchCommand(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   // Compressed piece by piece: the whole text is never held.
-  z_stream zip{};
-  deflateInit2(&zip, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  std::string body;
   size_t answer_size = 0;
-  char buffer[1 << 16];
-  for (int i = 0; i <= count; i += 500) {
-    std::string piece = i == 0 ? R"({"version":0.6,"elements":[)" : "";
-    for (int j = i; j < std::min(i + 500, count); ++j) piece += (j ? "," : "") + map_element(j, false).dump();
-    const bool last = i + 500 > count;
-    if (last) piece += "]}";
+  int next = 0;
+  const std::string body = welm::test::gzip_pieces([&]() -> std::string {
+    if (next > count) return "";
+    std::string piece = next == 0 ? R"({"version":0.6,"elements":[)" : "";
+    for (int j = next; j < std::min(next + 500, count); ++j) piece += (j ? "," : "") + map_element(j, false).dump();
+    if (next + 500 > count) piece += "]}";
+    next += 500;
     answer_size += piece.size();
-    zip.next_in = reinterpret_cast<Bytef*>(piece.data());
-    zip.avail_in = static_cast<uInt>(piece.size());
-    do {
-      zip.next_out = reinterpret_cast<Bytef*>(buffer);
-      zip.avail_out = sizeof buffer;
-      deflate(&zip, last ? Z_FINISH : Z_NO_FLUSH);
-      body.append(buffer, sizeof buffer - zip.avail_out);
-    } while (zip.avail_out == 0);
-  }
-  deflateEnd(&zip);
+    return piece;
+  });
   const double answer_mb = static_cast<double>(answer_size) / 1e6;
 
-  welm::test::LocalServer map_data;
-  map_data.routes().Post(".*", [&](const httplib::Request&, httplib::Response& response) {
-    response.set_header("Content-Encoding", "gzip");
-    response.set_content(body, "application/json");
-  });
-  map_data.start();
-  welm::test::FakeService geocoder(200, welm::test::photon_answer(8.55, 52.07, {{"city", "Bielefeld"}}));
-  geocoder.start();
+  MapServers servers(body);
 
   const size_t resident_before = resident_bytes();
   std::string outcome;
   size_t answer_bytes = 0;
   for (auto _ : state) {
     welm::test::CallFixture fx;
-    fx.state->api_client = welm::test::api_client();
-    fx.state->origins.photon = geocoder.origin();
-    fx.state->origins.overpass = {map_data.origin()};
+    servers.serve(fx);
     welm::command_search(fx.make("search", {{"place", "Bielefeld"}, {"radius", 15000}, {"cats", {"handel"}}}));
     const std::string answer = fx.out->answer_json();
     answer_bytes = answer.size();
@@ -158,23 +159,14 @@ void BM_StructureOnlyAnswer(benchmark::State& state) {
     return "{}]}";
   });
 
-  welm::test::LocalServer map_data;
-  map_data.routes().Post(".*", [&](const httplib::Request&, httplib::Response& response) {
-    response.set_header("Content-Encoding", "gzip");
-    response.set_content(body, "application/json");
-  });
-  map_data.start();
-  welm::test::FakeService geocoder(200, welm::test::photon_answer(8.55, 52.07, {{"city", "Bielefeld"}}));
-  geocoder.start();
+  MapServers servers(body);
 
   std::string outcome;
   size_t resident_before = 0;
   size_t peak = 0;
   for (auto _ : state) {
     welm::test::CallFixture fx;
-    fx.state->api_client = welm::test::api_client();
-    fx.state->origins.photon = geocoder.origin();
-    fx.state->origins.overpass = {map_data.origin()};
+    servers.serve(fx);
     const auto args = json{{"place", "Bielefeld"}, {"radius", 15000}, {"cats", {"handel"}}};
     resident_before = welm::test::resident_bytes();
     if (!welm::test::forget_resident_peak()) state.SkipWithError("the peak cannot be reset");

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <zlib.h>
 
 #include <functional>
 
@@ -8,6 +7,7 @@
 #include "fake_services.h"
 #include "osm/map_data_request.h"
 #include "osm/search_command.h"
+#include "support/compression.h"
 #include "support/memory_figures.h"
 #include "support/no_reader_thread.h"
 
@@ -272,31 +272,9 @@ TEST(SearchCommand, FailingStatusBodyIsNotWaitedFor) {
   EXPECT_EQ(outcome(fx), "Datenserver antwortet mit Fehler 503.");
 }
 
-// A gzip body of the pieces that `next` gives until it gives none.
-std::string gzip_of(const std::function<std::string()>& next) {
-  z_stream stream{};
-  deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  std::string out;
-  char buffer[1 << 16];
-  for (std::string piece = next();; piece = next()) {
-    const bool last = piece.empty();
-    stream.next_in = reinterpret_cast<Bytef*>(piece.data());
-    stream.avail_in = static_cast<uInt>(piece.size());
-    do {
-      stream.next_out = reinterpret_cast<Bytef*>(buffer);
-      stream.avail_out = sizeof buffer;
-      deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
-      out.append(buffer, sizeof buffer - stream.avail_out);
-    } while (stream.avail_out == 0);
-    if (last) break;
-  }
-  deflateEnd(&stream);
-  return out;
-}
-
 // The answer `pieces` give, as a server that compresses it.
 std::string search_gzipped(const std::function<std::string()>& pieces) {
-  const std::string body = gzip_of(pieces);
+  const std::string body = test::gzip_pieces(pieces);
   test::LocalServer map_data;
   map_data.routes().Post(".*", [&](const httplib::Request&, httplib::Response& response) {
     response.set_header("Content-Encoding", "gzip");
